@@ -1,0 +1,329 @@
+-- Smena: the database as the client uses it. The ERP's shared schemas are
+-- created here only as far as the client reads and writes them.
+-- Load as the program's account (sys) into a fresh database.
+
+set client_min_messages = warning;
+
+-- Statements write dates as 'DD.MM.YYYY': read them day first on every database.
+alter role sys set datestyle = 'ISO, DMY';
+set datestyle = 'ISO, DMY';
+
+-- Casts the client's statements use on personnel codes.
+create domain public.t_id as numeric(15,0);
+create domain public.t_integer as integer;
+
+create schema cmn_contractor;
+create schema cmn_classifier;
+create schema cmn_gds_and_srv;
+create schema adm_role;
+create schema hrms_staffpos;
+create schema cmn_department;
+create schema accounts_dep;
+
+-- Ids 7777 to 7779 are reserved for the fixed rows of household works,
+-- average piecework and the brigade share: generated keys step over them.
+create function public.next_free_id(seq regclass) returns bigint
+language plpgsql as $$
+declare
+    v bigint;
+begin
+    loop
+        v := nextval(seq);
+        exit when v not between 7777 and 7779;
+    end loop;
+    return v;
+end $$;
+
+------------------------------------------------------------------------------
+-- ERP schemas
+
+create sequence cmn_contractor.person_id_seq;
+create table cmn_contractor.person (
+    id          numeric(15,0) primary key default public.next_free_id('cmn_contractor.person_id_seq'),
+    s_caption   varchar(254) not null,
+    -- Worker ids are compared with the personnel code as a number.
+    s_code      varchar(254) not null check (s_code ~ '^[0-9]{1,9}$')
+);
+create index person_s_code_idx on cmn_contractor.person ((s_code::integer));
+
+create table cmn_classifier.classifier (
+    id      numeric(15,0) primary key,
+    s_name  varchar(254) not null
+);
+insert into cmn_classifier.classifier (id, s_name) values (1, 'Номенклатурные группы');
+
+create sequence cmn_classifier.item_id_seq;
+create table cmn_classifier.item (
+    id              numeric(15,0) primary key default public.next_free_id('cmn_classifier.item_id_seq'),
+    -- A group inserted with only its name and flag lands in the nomenclature
+    -- classifier at the group level, so it shows in the group list.
+    id_classifier   numeric(15,0) not null default 1 references cmn_classifier.classifier (id),
+    id_level        numeric(15,0) not null default 2,
+    s_code          varchar(254),
+    s_caption       varchar(254),
+    s_description   varchar(4000),
+    d_excluded_date date,
+    id_parent       numeric(15,0) references cmn_classifier.item (id),
+    b_excluded      integer not null default 0 check (b_excluded in (0, 1))
+);
+
+create sequence cmn_gds_and_srv.gds_and_srv_id_seq;
+create table cmn_gds_and_srv.gds_and_srv (
+    id              numeric(15,0) primary key default public.next_free_id('cmn_gds_and_srv.gds_and_srv_id_seq'),
+    s_caption       text not null,
+    s_description   text,
+    id_msm_bs       numeric(15,0),
+    massa           numeric,
+    id_class_item   numeric(15,0)
+        constraint "изделие: номенклатурная группа используется" references cmn_classifier.item (id)
+);
+
+create table adm_role.roles (
+    id          numeric(15,0) primary key,
+    s_name      varchar(30),
+    s_caption   varchar(254),
+    d_begin     date,
+    d_end       date,
+    b_active    varchar(5)
+);
+
+create table cmn_department.department (
+    id              numeric(15,0) primary key,
+    id_branch       numeric(15,0),
+    s_code          varchar(254),
+    s_caption       varchar(254),
+    s_description   varchar(4000),
+    id_parent       numeric(15,0) references cmn_department.department (id)
+);
+
+create table hrms_staffpos.staffpos (
+    id              numeric(15,0) primary key,
+    id_department   numeric(15,0) references cmn_department.department (id),
+    s_code          varchar(254),
+    s_caption       varchar(254),
+    d_begin         date,
+    d_end           date,
+    s_description   varchar(4000)
+);
+
+------------------------------------------------------------------------------
+-- The client's own schema
+
+create sequence accounts_dep.person_id_seq;
+create table accounts_dep.person (
+    id              integer primary key default public.next_free_id('accounts_dep.person_id_seq'),
+    fio             varchar(254),
+    s_staffpos_hl   varchar(254)
+);
+
+create sequence accounts_dep.vid_oper_id_seq;
+create table accounts_dep.vid_oper (
+    id      integer primary key default public.next_free_id('accounts_dep.vid_oper_id_seq'),
+    vid     varchar(128) not null
+);
+
+create sequence accounts_dep.oper_id_seq;
+create table accounts_dep.oper (
+    id          integer primary key default public.next_free_id('accounts_dep.oper_id_seq'),
+    vid         integer not null
+        constraint "операция: вид операции используется" references accounts_dep.vid_oper (id),
+    naimen      smallint not null default 0,
+    i_id        integer not null,
+    cena_new    numeric default 0
+);
+create index oper_i_id_idx on accounts_dep.oper (i_id);
+create index oper_vid_idx on accounts_dep.oper (vid);
+
+create sequence accounts_dep.norm_id_seq;
+create table accounts_dep.norm (
+    id      integer primary key default public.next_free_id('accounts_dep.norm_id_seq'),
+    -- Norms belong to their operation and go with it.
+    o_id    integer not null references accounts_dep.oper (id) on delete cascade,
+    norma   integer,
+    prize   integer,
+    price   double precision
+);
+create index norm_o_id_idx on accounts_dep.norm (o_id);
+
+create sequence accounts_dep.smena_id_seq;
+create table accounts_dep.smena (
+    id              integer primary key default public.next_free_id('accounts_dep.smena_id_seq'),
+    w_id            integer not null
+        constraint "запись смены: работник используется" references accounts_dep.person (id),
+    i_id            integer not null,
+    o_id            integer not null
+        constraint "запись смены: операция используется" references accounts_dep.oper (id),
+    cena            double precision,
+    kol_vo          integer,
+    brak            integer,
+    data            date not null,
+    smena           integer not null,
+    color           integer default 0,
+    time            integer,
+    vvod            timestamp,
+    ok              varchar(2),
+    prize           double precision default 0,
+    id_doc          numeric(15,0) default 0,
+    id_doc_item     numeric(15,0) default 0,
+    f_gds_qty_use   double precision default 0,
+    id_gds_use      numeric(15,0) default 0,
+    id_cons_use     numeric(15,0) default 0
+);
+alter sequence accounts_dep.smena_id_seq owned by accounts_dep.smena.id;
+create index smena_data_idx on accounts_dep.smena (data, smena);
+create index smena_w_id_data_idx on accounts_dep.smena (w_id, data);
+create index smena_i_id_idx on accounts_dep.smena (i_id);
+create index smena_o_id_idx on accounts_dep.smena (o_id);
+
+create sequence accounts_dep.person_temp_id_seq;
+create table accounts_dep.person_temp (
+    id          integer primary key default public.next_free_id('accounts_dep.person_temp_id_seq'),
+    id_smena    integer not null references accounts_dep.smena (id) on delete cascade,
+    id_person   integer not null
+        constraint "бригада: работник используется" references accounts_dep.person (id),
+    f_count     numeric,
+    f_time      numeric
+);
+create index person_temp_id_smena_idx on accounts_dep.person_temp (id_smena);
+
+create sequence accounts_dep.fatigue_id_seq;
+create table accounts_dep.fatigue (
+    id          integer primary key default public.next_free_id('accounts_dep.fatigue_id_seq'),
+    id_nom      numeric(15,0)
+        constraint "хоз. работы: номенклатурная группа используется" references cmn_classifier.item (id),
+    id_o        numeric(15,0) not null,
+    id_p        numeric(15,0) not null,
+    d_date      date not null,
+    i_mnth      integer,
+    i_year      integer,
+    i_smena     integer default 1,
+    cnt         integer,
+    price       numeric,
+    i_holiday   integer default 0,
+    i_night     integer default 0
+);
+create index fatigue_d_date_idx on accounts_dep.fatigue (d_date);
+create index fatigue_month_idx on accounts_dep.fatigue (i_year, i_mnth);
+create index fatigue_id_p_idx on accounts_dep.fatigue (id_p, d_date);
+
+create sequence accounts_dep.h_tabel_id_seq;
+create table accounts_dep.h_tabel (
+    id      integer primary key default public.next_free_id('accounts_dep.h_tabel_id_seq'),
+    w_id    integer not null,
+    month   integer not null check (month between 1 and 12),
+    year    integer not null,
+    smena   integer not null default 0,
+    i_type  integer not null default 0,
+    i_night integer,
+    id_nom  numeric(15,0),
+    d1 integer, d2 integer, d3 integer, d4 integer, d5 integer, d6 integer, d7 integer,
+    d8 integer, d9 integer, d10 integer, d11 integer, d12 integer, d13 integer, d14 integer,
+    d15 integer, d16 integer, d17 integer, d18 integer, d19 integer, d20 integer, d21 integer,
+    d22 integer, d23 integer, d24 integer, d25 integer, d26 integer, d27 integer, d28 integer,
+    d29 integer, d30 integer, d31 integer
+);
+create index h_tabel_month_idx on accounts_dep.h_tabel (year, month, smena);
+create index h_tabel_w_id_idx on accounts_dep.h_tabel (w_id, year, month);
+
+create table accounts_dep.ver (
+    d       integer,
+    t       integer,
+    delim   varchar(255)
+);
+
+------------------------------------------------------------------------------
+-- References that cross id types (ERP numeric ids against the client's
+-- integer ids): checked on delete so nothing in use disappears.
+
+create function accounts_dep.refuse_delete_in_use() returns trigger
+language plpgsql as $$
+begin
+    if TG_TABLE_NAME = 'person' and TG_TABLE_SCHEMA = 'accounts_dep' then
+        if exists (select 1 from accounts_dep.fatigue where id_p = old.id) then
+            raise exception 'Работник "%" используется в строках хоз. работ и сдельного среднего', old.fio
+                using errcode = '23503';
+        end if;
+    elsif TG_TABLE_NAME = 'vid_oper' then
+        if exists (select 1 from accounts_dep.fatigue where id_o = old.id) then
+            raise exception 'Вид операции "%" используется в строках хоз. работ', old.vid
+                using errcode = '23503';
+        end if;
+    elsif TG_TABLE_NAME = 'gds_and_srv' then
+        if exists (select 1 from accounts_dep.smena where i_id = old.id) then
+            raise exception 'Изделие "%" используется в записях смен', old.s_caption
+                using errcode = '23503';
+        end if;
+        if exists (select 1 from accounts_dep.oper where i_id = old.id) then
+            raise exception 'Изделие "%" используется в операциях', old.s_caption
+                using errcode = '23503';
+        end if;
+    end if;
+    return old;
+end $$;
+
+create trigger person_in_use before delete on accounts_dep.person
+    for each row execute function accounts_dep.refuse_delete_in_use();
+create trigger vid_oper_in_use before delete on accounts_dep.vid_oper
+    for each row execute function accounts_dep.refuse_delete_in_use();
+create trigger gds_in_use before delete on cmn_gds_and_srv.gds_and_srv
+    for each row execute function accounts_dep.refuse_delete_in_use();
+
+------------------------------------------------------------------------------
+-- Views
+
+-- Products as the client reads them: every goods row, at once, with its group.
+create view accounts_dep.izdel as
+select g.id,
+       g.s_caption::varchar(254) as marka,
+       g.massa,
+       g.id_class_item,
+       i.s_caption::varchar(255) as nom,
+       i.id as id_nom
+  from cmn_gds_and_srv.gds_and_srv g
+  left join cmn_classifier.item i on i.id = g.id_class_item;
+
+-- Pay of fatigue lines by nomenclature group, worker and day.
+create view accounts_dep.v_nom_f as
+select f.id_nom,
+       f.id_p,
+       sum(f.cnt * f.price) as f_sum,
+       f.d_date
+  from accounts_dep.fatigue f
+ group by f.id_nom, f.id_p, f.d_date;
+
+-- Pay of production records by the product's nomenclature group, worker and day.
+create view accounts_dep.v_nom_s as
+select g.id_class_item as id_nom,
+       s.w_id::numeric(15,0) as id_p,
+       sum(round(((s.kol_vo - s.brak) * s.cena)::numeric, 2)) as f_sum,
+       s.data as d_date
+  from accounts_dep.smena s
+  join cmn_gds_and_srv.gds_and_srv g on g.id = s.i_id
+ group by g.id_class_item, s.w_id, s.data;
+
+------------------------------------------------------------------------------
+-- Fixed rows
+
+insert into cmn_classifier.item (id, id_classifier, id_level, s_code, s_caption, b_excluded)
+values (7777, 1, 1, '0', 'Хозяйственные работы и сдельное среднее', 1);
+
+insert into cmn_gds_and_srv.gds_and_srv (id, s_caption, s_description, id_msm_bs, massa, id_class_item)
+values (7777, 'Хоз. работы', '', 6, 0, 7777),
+       (7778, 'Сдельное среднее', '', 6, 0, 7777),
+       (7779, 'Бригада', '', 6, 0, 7777);
+
+insert into accounts_dep.vid_oper (id, vid)
+values (7777, 'Хоз. работы'),
+       (7778, 'Сдельное среднее'),
+       (7779, 'Доплата бригаде');
+
+insert into accounts_dep.oper (id, vid, naimen, i_id, cena_new)
+values (7777, 7777, 0, 7777, 0),
+       (7778, 7778, 0, 7778, 0),
+       (7779, 7779, 0, 7779, 0);
+
+-- Hourly prices of the two fatigue kinds; the brigade share has no price of its own.
+insert into accounts_dep.norm (o_id, norma, prize, price)
+values (7777, 1, 0, 100),
+       (7778, 1, 0, 150),
+       (7779, 1, 0, 0);

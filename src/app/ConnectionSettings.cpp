@@ -1,0 +1,34 @@
+#include "ConnectionSettings.h"
+
+#ifndef SMENA_DB_SERVER
+#define SMENA_DB_SERVER "localhost"
+#endif
+
+namespace connection_settings {
+
+QString builtInDatabase() { return QStringLiteral("kedr_erp"); }
+QString builtInServer() { return QStringLiteral(SMENA_DB_SERVER); }
+
+QString connectionString(const QString &database, const QString &server)
+{
+    return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database
+           + QStringLiteral(";SERVER=") + server
+           + QStringLiteral(";PORT=5432;UID=sys;PWD=") + QStringLiteral("wobtlax") + QStringLiteral(";SSLmode=allow;")
+           + QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;")
+           + QStringLiteral("Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=1;UpdatableCursors=1;")
+           + QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
+}
+
+QString forArguments(const QString &argument1, const QString &argument2)
+{
+    if (!argument2.isEmpty())
+        return connectionString(argument1, argument2);
+    return connectionString(builtInDatabase(), builtInServer());
+}
+
+QString forCommandLine(const QStringList &arguments)
+{
+    return forArguments(arguments.value(1), arguments.value(2));
+}
+
+} // namespace connection_settings

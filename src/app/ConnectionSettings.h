@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The ODBC connection string of the PostgreSQL Unicode driver and the
+// program's built-in target.
+namespace connection_settings {
+
+QString builtInDatabase();
+QString builtInServer();
+
+// The six pieces, joined with nothing between them.
+QString connectionString(const QString &database, const QString &server);
+// Argument 1 a database, argument 2 a server; both count only when argument 2
+// is not empty, otherwise the built-in target applies.
+QString forArguments(const QString &argument1, const QString &argument2);
+// The same from a full argument list (program name first).
+QString forCommandLine(const QStringList &arguments);
+
+} // namespace connection_settings

@@ -1,0 +1,11 @@
+#pragma once
+
+class QApplication;
+
+// Start-up in its fixed order: the journal (which opens the connection and the
+// login), then every other window once, then the message loop. Returns the
+// program's exit code.
+int runApplication(QApplication &app);
+
+// Russian decimal comma and DD.MM.YYYY dates, whatever the machine's locale.
+void installRussianLocale();

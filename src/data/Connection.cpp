@@ -1,0 +1,55 @@
+#include "Connection.h"
+
+#include "DbError.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+
+namespace {
+QAtomicInt connectionCounter;
+}
+
+Connection::Connection()
+    : m_name(QStringLiteral("ADO_DB_%1").arg(connectionCounter.fetchAndAddRelaxed(1) + 1))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::setConnectionString(const QString &text)
+{
+    m_connectionString = text;
+    QSqlDatabase db = database();
+    db.setDatabaseName(text);
+}
+
+void Connection::open()
+{
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        return;
+    if (!db.isValid())
+        throw DbError(QStringLiteral("Драйвер ODBC не найден"));
+    if (!db.open()) {
+        const QSqlError err = db.lastError();
+        throw DbError(err.databaseText().isEmpty() ? err.text() : err.databaseText());
+    }
+}
+
+void Connection::close()
+{
+    QSqlDatabase db = database();
+    db.close();
+}
+
+bool Connection::isOpen() const { return database().isOpen(); }
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }

@@ -1,0 +1,141 @@
+#include "DatasetModel.h"
+
+#include "Dataset.h"
+
+#include <QFont>
+#include <QSize>
+
+DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void DatasetModel::setDataset(Dataset *dataset)
+{
+    if (m_dataset == dataset)
+        return;
+    beginResetModel();
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = dataset;
+    if (m_dataset) {
+        connect(m_dataset, &Dataset::aboutToReset, this, [this] {
+            if (!m_resetting) {
+                m_resetting = true;
+                beginResetModel();
+            }
+        });
+        connect(m_dataset, &Dataset::reset, this, [this] {
+            if (m_resetting) {
+                m_resetting = false;
+                endResetModel();
+            }
+        });
+        connect(m_dataset, &Dataset::rowChanged, this, &DatasetModel::onRowChanged);
+        connect(m_dataset, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            endResetModel();
+        });
+    }
+    endResetModel();
+}
+
+void DatasetModel::setColumns(const QVector<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+void DatasetModel::setCellStyle(CellStyle style)
+{
+    m_style = std::move(style);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_dataset || m_resetting)
+        return 0;
+    return m_dataset->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    if (!m_columns.isEmpty())
+        return m_columns.size();
+    return m_dataset ? m_dataset->fieldNames().size() : 0;
+}
+
+QString DatasetModel::fieldAt(int column) const
+{
+    if (!m_columns.isEmpty())
+        return m_columns.value(column).field;
+    return m_dataset ? m_dataset->fieldNames().value(column) : QString();
+}
+
+int DatasetModel::columnOf(const QString &field) const
+{
+    for (int c = 0; c < columnCount(); ++c)
+        if (fieldAt(c).compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_dataset || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    const QString field = fieldAt(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return Dataset::displayText(m_dataset->valueAt(index.row(), m_dataset->fieldIndex(field)));
+    case Qt::EditRole:
+        return m_dataset->valueAt(index.row(), m_dataset->fieldIndex(field));
+    case Qt::TextAlignmentRole:
+        if (!m_columns.isEmpty())
+            return QVariant::fromValue(m_columns.at(index.column()).alignment);
+        return {};
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+    case Qt::FontRole:
+        return m_style ? m_style(*m_dataset, index.row(), field, role) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    }
+    if (section < 0 || section >= columnCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        if (!m_columns.isEmpty() && !m_columns.at(section).title.isEmpty())
+            return m_columns.at(section).title;
+        return fieldAt(section);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+    case Qt::FontRole: {
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    case Qt::SizeHintRole:
+        if (!m_columns.isEmpty())
+            return QSize(m_columns.at(section).width, 20);
+        return {};
+    default:
+        return {};
+    }
+}
+
+void DatasetModel::onRowChanged(int row)
+{
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}

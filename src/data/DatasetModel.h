@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class Dataset;
+
+// One grid column: the field it shows, its title, width and alignment.
+struct GridColumn
+{
+    QString field;
+    QString title;
+    int width = 64;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// Table model over a dataset. Cell colours and fonts come from one style
+// function here, so windows never paint cells themselves.
+class DatasetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // Answers ForegroundRole, BackgroundRole and FontRole for a visible row and
+    // field; an invalid QVariant leaves the default.
+    using CellStyle = std::function<QVariant(const Dataset &, int row, const QString &field, int role)>;
+
+    explicit DatasetModel(QObject *parent = nullptr);
+
+    void setDataset(Dataset *dataset);
+    Dataset *dataset() const { return m_dataset; }
+    // Without columns every field of the dataset is shown under its own name.
+    void setColumns(const QVector<GridColumn> &columns);
+    const QVector<GridColumn> &columns() const { return m_columns; }
+    void setCellStyle(CellStyle style);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    QString fieldAt(int column) const;
+    int columnOf(const QString &field) const;
+
+private:
+    void onRowChanged(int row);
+    QPointer<Dataset> m_dataset;
+    QVector<GridColumn> m_columns;
+    CellStyle m_style;
+    bool m_resetting = false;
+};
+
+// The link between a dataset and the grids and labels that show it; changing
+// its dataset rebinds everything bound to it.
+class DataSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DataSource(QObject *parent = nullptr) : QObject(parent) {}
+    void setDataSet(Dataset *dataset)
+    {
+        if (m_dataset == dataset)
+            return;
+        m_dataset = dataset;
+        emit dataSetChanged(dataset);
+    }
+    Dataset *dataSet() const { return m_dataset; }
+
+signals:
+    void dataSetChanged(Dataset *dataset);
+
+private:
+    QPointer<Dataset> m_dataset;
+};

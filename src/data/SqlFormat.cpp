@@ -1,0 +1,49 @@
+#include "SqlFormat.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace sql {
+
+QString integer(qint64 value) { return QString::number(value); }
+
+QString dateText(const QDate &date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
+
+QString toDate(const QDate &date)
+{
+    return QStringLiteral("to_date('%1', 'DD.MM.YYYY')").arg(dateText(date));
+}
+
+QString toDateTime(const QDateTime &dateTime)
+{
+    return QStringLiteral("to_date('%1', 'DD.MM.YYYY HH24:MI:SS')")
+        .arg(dateTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+}
+
+QString quotedDate(const QDate &date) { return QLatin1Char('\'') + dateText(date) + QLatin1Char('\''); }
+
+QString monthStart(int month, int year)
+{
+    return QStringLiteral("01.%1.%2").arg(month).arg(year);
+}
+
+QString nextMonthStart(int month, int year)
+{
+    return month >= 12 ? monthStart(1, year + 1) : monthStart(month + 1, year);
+}
+
+QString quote(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString decimalPoint(const QString &typed)
+{
+    QString text = typed;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+} // namespace sql

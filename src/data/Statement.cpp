@@ -1,0 +1,162 @@
+#include "Statement.h"
+
+#include "Connection.h"
+#include "DbError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlError>
+
+void ParamList::declare(const QString &name, Type type)
+{
+    const int i = indexOf(name);
+    if (i >= 0) {
+        m_items[i].type = type;
+        m_items[i].value = convert(type, m_items[i].value);
+        return;
+    }
+    m_items.append({name, type, QVariant()});
+}
+
+void ParamList::set(const QString &name, const QVariant &value)
+{
+    int i = indexOf(name);
+    if (i < 0) {
+        m_items.append({name, Type::Auto, QVariant()});
+        i = m_items.size() - 1;
+    }
+    m_items[i].value = convert(m_items[i].type, value);
+}
+
+QVariant ParamList::value(const QString &name) const
+{
+    const int i = indexOf(name);
+    return i >= 0 ? m_items[i].value : QVariant();
+}
+
+bool ParamList::contains(const QString &name) const { return indexOf(name) >= 0; }
+
+int ParamList::indexOf(const QString &name) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_items[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant ParamList::convert(Type type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return value;
+    switch (type) {
+    case Type::Auto:
+        return value;
+    case Type::Integer:
+        return QVariant(value.toLongLong());
+    case Type::Float:
+        return QVariant(value.toDouble());
+    case Type::Text:
+        return QVariant(value.toString());
+    case Type::DateTime:
+        if (value.metaType().id() == QMetaType::QDate)
+            return value;
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return QVariant(value.toDateTime().date());
+        {
+            const QString text = value.toString().trimmed();
+            QDate date = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+            if (!date.isValid())
+                date = QDate::fromString(text.left(10), Qt::ISODate);
+            return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate));
+        }
+    }
+    return value;
+}
+
+namespace statement {
+
+QString rewritePlaceholders(const QString &text, QStringList *names)
+{
+    QString out;
+    out.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Copy the quoted text as it stands; a doubled quote stays inside.
+            const int start = i;
+            ++i;
+            while (i < n) {
+                if (text.at(i) == c) {
+                    if (i + 1 < n && text.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            out += text.mid(start, i - start + 1);
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n) {
+            const QChar next = text.at(i + 1);
+            const QChar prev = i > 0 ? text.at(i - 1) : QChar();
+            if (next == QLatin1Char(':')) { // a cast: copy both colons
+                out += QStringLiteral("::");
+                ++i;
+                continue;
+            }
+            const bool startsName = next.isLetter() || next == QLatin1Char('_');
+            const bool afterWord = prev.isLetterOrNumber() || prev == QLatin1Char('_');
+            if (startsName && !afterWord) {
+                int j = i + 1;
+                while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == QLatin1Char('_')))
+                    ++j;
+                if (names)
+                    names->append(text.mid(i + 1, j - i - 1));
+                out += QLatin1Char('?');
+                i = j - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QSqlQuery run(Connection &connection, const QString &text, const ParamList *params, bool forwardOnly)
+{
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(forwardOnly);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+
+    QStringList names;
+    const QString rewritten = params ? rewritePlaceholders(text, &names) : text;
+    bool ok = false;
+    if (names.isEmpty()) {
+        // No placeholders: sent as it stands, so texts such as 'HH24:MI:SS' are safe.
+        ok = query.exec(text);
+    } else {
+        ok = query.prepare(rewritten);
+        if (ok) {
+            for (const QString &name : std::as_const(names)) {
+                QVariant v = params->value(name);
+                if (!v.isValid())
+                    v = QVariant(QMetaType(QMetaType::QString));
+                query.addBindValue(v);
+            }
+            ok = query.exec();
+        }
+    }
+    if (!ok) {
+        const QSqlError err = query.lastError();
+        QString message = err.databaseText();
+        if (message.isEmpty())
+            message = err.text();
+        throw DbError(message);
+    }
+    return query;
+}
+
+} // namespace statement

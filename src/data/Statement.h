@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class Connection;
+
+// Named parameters of a statement; names compare without regard to case.
+class ParamList
+{
+public:
+    enum class Type { Auto, Integer, Text, DateTime, Float };
+
+    // Declares a parameter with the type its values are converted to.
+    void declare(const QString &name, Type type);
+    // Sets a value; an undeclared name is added with type Auto. A date-time
+    // parameter takes a QDate, a QDateTime or a text day.month.year ("5.3.2024").
+    void set(const QString &name, const QVariant &value);
+    QVariant value(const QString &name) const;
+    bool contains(const QString &name) const;
+    void clear() { m_items.clear(); }
+
+private:
+    struct Item
+    {
+        QString name;
+        Type type = Type::Auto;
+        QVariant value;
+    };
+    int indexOf(const QString &name) const;
+    static QVariant convert(Type type, const QVariant &value);
+    QVector<Item> m_items;
+};
+
+namespace statement {
+
+// Replaces named placeholders (:name) outside quoted texts and outside "::"
+// casts with positional markers; returns the names in order of appearance.
+QString rewritePlaceholders(const QString &text, QStringList *names);
+
+// Runs a statement; with parameters it is prepared and bound positionally,
+// without them it is sent as it stands. Throws DbError on refusal.
+QSqlQuery run(Connection &connection, const QString &text, const ParamList *params = nullptr,
+              bool forwardOnly = true);
+
+} // namespace statement

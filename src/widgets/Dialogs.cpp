@@ -1,0 +1,75 @@
+#include "Dialogs.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace dialogs {
+namespace {
+
+class WidgetSeam final : public Seam
+{
+public:
+    Answer message(QWidget *parent, const QString &text, const QString &caption, Icon icon,
+                   Buttons buttons) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (icon) {
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        if (buttons == Buttons::YesNo) {
+            QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+            box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+            box.setDefaultButton(yes);
+            box.exec();
+            return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return Answer::Ok;
+    }
+
+    int exec(QDialog *dialog) override { return dialog->exec(); }
+};
+
+WidgetSeam widgetSeam;
+Seam *current = &widgetSeam;
+
+} // namespace
+
+void setSeam(Seam *s) { current = s ? s : &widgetSeam; }
+Seam &seam() { return *current; }
+
+Answer message(const QString &text, const QString &caption, Icon icon, Buttons buttons,
+               QWidget *parent)
+{
+    return current->message(parent, text, caption, icon, buttons);
+}
+
+void error(const QString &text, QWidget *parent)
+{
+    message(text, QStringLiteral("Ошибка"), Icon::Error, Buttons::Ok, parent);
+}
+
+bool confirmDelete(const QString &text, QWidget *parent)
+{
+    return message(text, QStringLiteral("Удаление"), Icon::Question, Buttons::YesNo, parent)
+           == Answer::Yes;
+}
+
+int exec(QDialog *dialog) { return current->exec(dialog); }
+
+QString applicationTitle() { return QStringLiteral("Смена"); }
+
+void showException(const QString &text, QWidget *parent)
+{
+    message(text, applicationTitle(), Icon::Error, Buttons::Ok, parent);
+}
+
+} // namespace dialogs

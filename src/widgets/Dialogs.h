@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// Every message box and every modal window of the program goes through this
+// seam, so tests can record what the user would see and answer for them.
+namespace dialogs {
+
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Buttons { Ok, YesNo };
+enum class Answer { Ok, Yes, No };
+
+class Seam
+{
+public:
+    virtual ~Seam() = default;
+    virtual Answer message(QWidget *parent, const QString &text, const QString &caption,
+                           Icon icon, Buttons buttons) = 0;
+    // Shows a dialog modally; returns its QDialog result code.
+    virtual int exec(QDialog *dialog) = 0;
+};
+
+// Installs a seam (tests) or restores the real one when given nullptr.
+void setSeam(Seam *seam);
+Seam &seam();
+
+Answer message(const QString &text, const QString &caption, Icon icon,
+               Buttons buttons = Buttons::Ok, QWidget *parent = nullptr);
+// "Ошибка" box with the error icon, the client's own refusals.
+void error(const QString &text, QWidget *parent = nullptr);
+// Delete confirmation: caption "Удаление", question icon, Yes/No.
+bool confirmDelete(const QString &text, QWidget *parent = nullptr);
+int exec(QDialog *dialog);
+
+// The toolkit's default error dialog: shows an error that escaped a handler.
+void showException(const QString &text, QWidget *parent = nullptr);
+
+// Application title used as the caption of the default error dialog.
+QString applicationTitle();
+
+} // namespace dialogs
+
+#include <exception>
+#include <functional>
+
+namespace dialogs {
+// Runs an event handler; an error escaping it (a refused statement) is shown
+// in the default error dialog and the program goes on.
+template<typename Fn>
+void guarded(Fn &&fn, QWidget *parent = nullptr)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        showException(QString::fromUtf8(e.what()), parent);
+    }
+}
+} // namespace dialogs

@@ -1,0 +1,93 @@
+// Start-up: the connection string from the command line and what happens
+// when the database cannot be reached.
+#include "TestSupport.h"
+
+#include "app/ConnectionSettings.h"
+#include "app/TForm23.h"
+#include "data/Connection.h"
+#include "data/TDataModule6.h"
+#include "journal/TForm1.h"
+
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+const QString tail = QStringLiteral(
+    ";PORT=5432;UID=sys;PWD=wobtlax;SSLmode=allow;"
+    "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;Fetch=100;"
+    "UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;"
+    "Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;BoolsAsChar=1;Parse=0;"
+    "ExtraSysTablePrefixes=;LFConversion=1;UpdatableCursors=1;"
+    "TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;"
+    "OptionalErrors=0;XaOpt=1");
+}
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectionString_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        const QString builtIn = QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=kedr_erp;SERVER=")
+                                + connection_settings::builtInServer() + tail;
+        QTest::newRow("no arguments") << QStringList{"smena"} << builtIn;
+        QTest::newRow("only a database") << QStringList{"smena", "other_db"} << builtIn;
+        QTest::newRow("empty server") << QStringList{"smena", "other_db", ""} << builtIn;
+        QTest::newRow("database and server")
+            << QStringList{"smena", "plant", "10.0.0.5"}
+            << QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=plant;SERVER=10.0.0.5") + tail;
+    }
+    void connectionString()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        const QString text = connection_settings::forCommandLine(arguments);
+        QCOMPARE(text, expected);
+        QVERIFY(!text.endsWith(QLatin1Char(';')));
+    }
+
+    void unreachableServerEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("no server there") << "kedr_erp" << "/nonexistent/socket/folder";
+        QTest::newRow("no such database") << "no_such_database" << TestDatabase::socketFolder();
+    }
+    void unreachableServerEndsTheProgram()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, server);
+        ScriptedDialogs dialogs;
+        TForm1 journal(QStringList{"smena", database, server});
+        QVERIFY(!journal.isConnected());
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].text, QStringLiteral("Подключение к БД отсутсвует!!!"));
+        QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Ошибка!"));
+        QCOMPARE(dialogs.messages[0].icon, dialogs::Icon::Error);
+        QVERIFY(Form23 == nullptr);
+        QVERIFY(!DataModule6->ADO_DB->isOpen());
+    }
+
+    void startsWithTheLogin()
+    {
+        TestDatabase db;
+        ScriptedDialogs dialogs;
+        TForm1 journal(db.arguments());
+        QVERIFY(journal.isConnected());
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(DataModule6 && DataModule6->ADO_DB->isOpen());
+        QCOMPARE(DataModule6->ADO_DB->connectionString(), db.connectionString());
+        QVERIFY(Form23 != nullptr);
+        QVERIFY(Form23->isVisible());
+        QCOMPARE(Form23->windowTitle(), QStringLiteral("Авторизация"));
+        QVERIFY(!journal.isVisible());
+        delete Form23;
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

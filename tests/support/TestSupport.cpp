@@ -1,0 +1,152 @@
+#include "TestSupport.h"
+
+#include "app/ConnectionSettings.h"
+#include "data/Connection.h"
+#include "data/TDataModule6.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+QAtomicInt databaseCounter;
+
+QString adminConnectionName()
+{
+    return QStringLiteral("test_admin");
+}
+
+void adminExec(const QString &text)
+{
+    QSqlDatabase db = QSqlDatabase::database(adminConnectionName(), false);
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), adminConnectionName());
+        db.setDatabaseName(connection_settings::connectionString(QStringLiteral("postgres"),
+                                                                 TestDatabase::socketFolder()));
+    }
+    if (!db.isOpen() && !db.open())
+        throw std::runtime_error(("cannot reach the test server: " + db.lastError().text()).toStdString());
+    QSqlQuery q(db);
+    if (!q.exec(text))
+        throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+}
+
+QString suiteName()
+{
+    QString name = QCoreApplication::applicationName().toLower();
+    name.remove(QRegularExpression(QStringLiteral("[^a-z0-9_]")));
+    return name.isEmpty() ? QStringLiteral("suite") : name;
+}
+
+} // namespace
+
+QString TestDatabase::socketFolder()
+{
+    const QString folder = qEnvironmentVariable("SMENA_TEST_SOCKET");
+    if (folder.isEmpty())
+        throw std::runtime_error("SMENA_TEST_SOCKET is not set: run the tests through scripts/test");
+    return folder;
+}
+
+TestDatabase::TestDatabase(Content content)
+{
+    m_name = QStringLiteral("t_%1_%2_%3")
+                 .arg(suiteName())
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(databaseCounter.fetchAndAddRelaxed(1) + 1);
+    const QString templ = content == Content::Demo ? QStringLiteral("smena_tpl_demo")
+                                                   : QStringLiteral("smena_tpl_schema");
+    adminExec(QStringLiteral("create database %1 template %2").arg(m_name, templ));
+}
+
+TestDatabase::~TestDatabase()
+{
+    try {
+        adminExec(QStringLiteral("drop database if exists %1 with (force)").arg(m_name));
+    } catch (const std::exception &) {
+        // A database left behind goes with the throwaway server.
+    }
+}
+
+QStringList TestDatabase::arguments() const
+{
+    return {QStringLiteral("smena"), m_name, socketFolder()};
+}
+
+QString TestDatabase::connectionString() const
+{
+    return connection_settings::connectionString(m_name, socketFolder());
+}
+
+std::unique_ptr<TDataModule6> connectedDataModule(const TestDatabase &db)
+{
+    auto module = std::make_unique<TDataModule6>();
+    module->ADO_DB->setConnectionString(db.connectionString());
+    module->ADO_DB->open();
+    DataModule6 = module.get();
+    return module;
+}
+
+namespace {
+QSqlDatabase checkConnection(const TestDatabase &db)
+{
+    const QString name = QStringLiteral("check_") + db.name();
+    QSqlDatabase c = QSqlDatabase::database(name, false);
+    if (!c.isValid()) {
+        c = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        c.setDatabaseName(db.connectionString());
+    }
+    if (!c.isOpen() && !c.open())
+        throw std::runtime_error(c.lastError().text().toStdString());
+    return c;
+}
+} // namespace
+
+void execSql(const TestDatabase &db, const QString &text)
+{
+    QSqlQuery q(checkConnection(db));
+    if (!q.exec(text))
+        throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+}
+
+QVariant queryValue(const TestDatabase &db, const QString &text)
+{
+    QSqlQuery q(checkConnection(db));
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.exec(text))
+        throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+    return q.next() ? q.value(0) : QVariant();
+}
+
+dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const QString &caption,
+                                         dialogs::Icon icon, dialogs::Buttons buttons)
+{
+    messages.append({text, caption, icon, buttons});
+    if (buttons == dialogs::Buttons::Ok)
+        return dialogs::Answer::Ok;
+    return answers.isEmpty() ? dialogs::Answer::Yes : answers.takeFirst();
+}
+
+int ScriptedDialogs::exec(QDialog *dialog)
+{
+    shownDialogs.append(dialog->objectName());
+    return onExec ? onExec(dialog) : QDialog::Rejected;
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList list;
+    for (const Message &m : messages)
+        list.append(m.text);
+    return list;
+}
+
+} // namespace testsupport

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "widgets/Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class TDataModule6;
+
+namespace testsupport {
+
+// A fresh database for one suite, cloned from a template that scripts/test
+// loaded into the private server (SMENA_TEST_SOCKET). Dropped on destruction.
+class TestDatabase
+{
+public:
+    enum class Content { Schema, Demo };
+    explicit TestDatabase(Content content = Content::Demo);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    QString name() const { return m_name; }
+    static QString socketFolder();
+    // Program arguments that point the client at this database.
+    QStringList arguments() const;
+    QString connectionString() const;
+
+private:
+    QString m_name;
+};
+
+// Creates the shared data module connected to a database. The module is
+// DataModule6 until destroyed.
+std::unique_ptr<TDataModule6> connectedDataModule(const TestDatabase &db);
+
+// Runs one statement on its own connection to the database (set-up and checks
+// that must not go through the code under test).
+void execSql(const TestDatabase &db, const QString &text);
+QVariant queryValue(const TestDatabase &db, const QString &text);
+
+// Records every message box and modal window instead of showing it.
+class ScriptedDialogs : public dialogs::Seam
+{
+public:
+    struct Message
+    {
+        QString text;
+        QString caption;
+        dialogs::Icon icon;
+        dialogs::Buttons buttons;
+    };
+
+    ScriptedDialogs() { dialogs::setSeam(this); }
+    ~ScriptedDialogs() override { dialogs::setSeam(nullptr); }
+
+    // Answers for the next Yes/No questions, in order; Yes when none is left.
+    QVector<dialogs::Answer> answers;
+    QVector<Message> messages;
+    QStringList shownDialogs;
+    // Decides the result of a modal window; Rejected when unset.
+    std::function<int(QDialog *)> onExec;
+
+    dialogs::Answer message(QWidget *parent, const QString &text, const QString &caption,
+                            dialogs::Icon icon, dialogs::Buttons buttons) override;
+    int exec(QDialog *dialog) override;
+
+    QStringList texts() const;
+};
+
+} // namespace testsupport
