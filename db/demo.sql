@@ -260,7 +260,6 @@ select id_p::int, i_mnth, i_year, id_o::int, i_night, id_nom,
 
 -- Generated keys continue after the demo's own ids.
 select setval('cmn_contractor.person_id_seq', 1000);
-select setval('accounts_dep.person_id_seq', 1000);
 select setval('cmn_classifier.item_id_seq', 1000);
 select setval('cmn_gds_and_srv.gds_and_srv_id_seq', 1000);
 select setval('accounts_dep.vid_oper_id_seq', 1000);

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "Statement.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -39,8 +40,7 @@ void Connection::open()
     if (!db.isValid())
         throw DbError(QStringLiteral("Драйвер ODBC не найден"));
     if (!db.open()) {
-        const QSqlError err = db.lastError();
-        throw DbError(err.databaseText().isEmpty() ? err.text() : err.databaseText());
+        throw DbError(statement::serverMessage(db.lastError()));
     }
 }
 

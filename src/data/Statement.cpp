@@ -75,6 +75,22 @@ QVariant ParamList::convert(Type type, const QVariant &value)
 
 namespace statement {
 
+QString serverMessage(const QSqlError &error)
+{
+    // The driver appends its own line after the server's text; the user needs
+    // only what the server said.
+    QString message = error.databaseText().trimmed();
+    if (message.isEmpty())
+        message = error.driverText().trimmed();
+    const QString driverNoise = QStringLiteral("Error while executing the query");
+    if (message.endsWith(driverNoise))
+        message.chop(driverNoise.size());
+    message = message.trimmed();
+    if (message.endsWith(QLatin1Char(';')))
+        message.chop(1);
+    return message.trimmed();
+}
+
 QString rewritePlaceholders(const QString &text, QStringList *names)
 {
     QString out;
@@ -149,13 +165,8 @@ QSqlQuery run(Connection &connection, const QString &text, const ParamList *para
             ok = query.exec();
         }
     }
-    if (!ok) {
-        const QSqlError err = query.lastError();
-        QString message = err.databaseText();
-        if (message.isEmpty())
-            message = err.text();
-        throw DbError(message);
-    }
+    if (!ok)
+        throw DbError(serverMessage(query.lastError()));
     return query;
 }
 

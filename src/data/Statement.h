@@ -35,7 +35,12 @@ private:
     QVector<Item> m_items;
 };
 
+class QSqlError;
+
 namespace statement {
+
+// What the server said about a refused statement, without the driver's noise.
+QString serverMessage(const QSqlError &error);
 
 // Replaces named placeholders (:name) outside quoted texts and outside "::"
 // casts with positional markers; returns the names in order of appearance.
