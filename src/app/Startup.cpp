@@ -1,7 +1,9 @@
 #include "Startup.h"
 
+#include "app/AppControl.h"
 #include "app/TForm23.h"
 #include "journal/TForm1.h"
+#include "journal/TForm11.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
@@ -14,6 +16,12 @@ void installRussianLocale()
     QLocale::setDefault(ru);
 }
 
+void createWindows()
+{
+    // Every other window once, in start-up order, after the connection is open.
+    new TForm11(Form1);
+}
+
 int runApplication(QApplication &app)
 {
     installRussianLocale();
@@ -24,8 +32,10 @@ int runApplication(QApplication &app)
             delete journal;
             return 0;
         }
-        // Windows that later issues add are created here, once, in start-up order.
-        app.exec();
+        createWindows();
+        // The watchdog may have ended the program before the loop began.
+        if (!app::quitRequested())
+            app.exec();
         delete Form23;
         delete journal;
     } catch (const std::exception &e) {

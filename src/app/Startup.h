@@ -7,5 +7,8 @@ class QApplication;
 // program's exit code.
 int runApplication(QApplication &app);
 
+// The windows created after the journal and the login, in start-up order.
+void createWindows();
+
 // Russian decimal comma and DD.MM.YYYY dates, whatever the machine's locale.
 void installRussianLocale();

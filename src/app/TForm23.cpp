@@ -1,8 +1,19 @@
 #include "TForm23.h"
 
+#include "app/AppControl.h"
+#include "app/Watchdog.h"
+#include "data/Dataset.h"
+#include "data/Schema.h"
+#include "data/TDataModule6.h"
+#include "journal/TForm1.h"
+#include "widgets/Dialogs.h"
+
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 
 TForm23 *Form23 = nullptr;
@@ -25,15 +36,67 @@ TForm23::TForm23(QWidget *parent) : QDialog(parent)
     Timer1->setInterval(5000);
 
     auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
     row->addWidget(Edit1, 1);
     row->addWidget(Button1);
     row->addWidget(Button2);
+    setFixedSize(330, 44);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { signIn(); }, this); });
+    // Escape rejects the dialog as "Отмена" does: the window closes, the program ends.
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    resize(330, 44);
+    connect(Timer1, &QTimer::timeout, this, [] { app::requestQuit(); });
 }
 
 TForm23::~TForm23()
 {
     if (Form23 == this)
         Form23 = nullptr;
+}
+
+void TForm23::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        activate();
+}
+
+void TForm23::activate()
+{
+    dialogs::guarded(CheckBuildStamp, this);
+    setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)").arg(Form1->BuildDate).arg(Form1->BuildTime));
+}
+
+void TForm23::applyRestrictions(Role role)
+{
+    const roles::Restrictions r = roles::restrictionsFor(role);
+    for (const QString &name : r.journalControls)
+        if (QWidget *w = Form1->findChild<QWidget *>(name))
+            w->setEnabled(false);
+    for (const QString &name : r.journalMenus)
+        if (QMenu *m = Form1->findChild<QMenu *>(name))
+            m->menuAction()->setEnabled(false);
+}
+
+void TForm23::signIn()
+{
+    const QString code = Edit1->text().trimmed();
+    Form1->ShiftNo = 1;
+    Form1->UserRole = code;
+    Form1->N11->menuAction()->setEnabled(roles::isAdministratorCode(code));
+
+    // No record carries this mark, so the journal leaves nothing out.
+    for (int shift = 1; shift <= 4; ++shift)
+        DataModule6->shiftList(shift)->setParam(QStringLiteral("ok"), QString::fromUtf16(marks::Nothing));
+
+    const Role role = roles::roleForCode(code);
+    if (role == Role::None) {
+        dialogs::error(QStringLiteral("Введены неверные данные."), this);
+        return;
+    }
+    m_role = role;
+    applyRestrictions(role);
+    hide();
+    dialogs::exec(Form1);
+    close();
 }

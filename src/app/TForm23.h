@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Roles.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -7,7 +9,7 @@ class QPushButton;
 class QTimer;
 
 // The login window, the application's main window: the access code decides
-// the role of the user.
+// the role of the user, whose restrictions are set before the journal shows.
 class TForm23 : public QDialog
 {
     Q_OBJECT
@@ -20,6 +22,21 @@ public:
     QPushButton *Button1;
     QPushButton *Button2;
     QTimer *Timer1;
+
+    // Handlers, callable by tests as the user would trigger them.
+    void activate();
+    void signIn();
+
+    // The role of the last accepted sign-in; the summary reports window
+    // applies the same role's restrictions to itself.
+    Role role() const { return m_role; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyRestrictions(Role role);
+    Role m_role = Role::None;
 };
 
 extern TForm23 *Form23;

@@ -1,3 +1,4 @@
+#include "app/BuildStamp.h"
 #include "app/Startup.h"
 
 #include <QApplication>
@@ -5,5 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // This file is compiled anew with every build, so the stamp is the build's.
+    setProgramBuildTexts(QStringLiteral(__DATE__), QStringLiteral(__TIME__));
     return runApplication(app);
 }

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(DataModule6->ADO_DB->connectionString(), db.connectionString());
         QVERIFY(Form23 != nullptr);
         QVERIFY(Form23->isVisible());
-        QCOMPARE(Form23->windowTitle(), QStringLiteral("Авторизация"));
+        QVERIFY(Form23->windowTitle().startsWith(QStringLiteral("Авторизация (build: ")));
         QVERIFY(!journal.isVisible());
         delete Form23;
     }

@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
+#include "app/AppControl.h"
 #include "app/ConnectionSettings.h"
+#include "app/Startup.h"
+#include "app/TForm23.h"
+#include "journal/TForm1.h"
 #include "data/Connection.h"
 #include "data/TDataModule6.h"
 
@@ -93,6 +97,22 @@ std::unique_ptr<TDataModule6> connectedDataModule(const TestDatabase &db)
     module->ADO_DB->open();
     DataModule6 = module.get();
     return module;
+}
+
+RunningProgram::RunningProgram(const TestDatabase &db)
+{
+    app::resetQuitRequest();
+    journal = new TForm1(db.arguments());
+    if (!journal->isConnected())
+        throw std::runtime_error("the program could not connect to the test database");
+    createWindows();
+}
+
+RunningProgram::~RunningProgram()
+{
+    delete Form23;
+    delete journal;
+    app::resetQuitRequest();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class TDataModule6;
+class TForm1;
 
 namespace testsupport {
 
@@ -37,6 +38,18 @@ private:
 // Creates the shared data module connected to a database. The module is
 // DataModule6 until destroyed.
 std::unique_ptr<TDataModule6> connectedDataModule(const TestDatabase &db);
+
+// The program as start-up leaves it, on a test database: the journal (which
+// opened the connection and showed the login) and every other window.
+class RunningProgram
+{
+public:
+    explicit RunningProgram(const TestDatabase &db);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+    TForm1 *journal;
+};
 
 // Runs one statement on its own connection to the database (set-up and checks
 // that must not go through the code under test).

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Roles are named by their access codes; there are no user accounts.
+enum class Role { None, Administrator, Office, Foreman, Warehouse };
+
+namespace roles {
+
+inline const QString ForemanCode = QStringLiteral("brovink");
+
+// The code is compared exactly, letter case included; the caller trims it.
+Role roleForCode(const QString &code);
+bool isAdministratorCode(const QString &code);
+
+// What a role may not use. Names are object names of the journal's controls
+// and menus, and of the summary reports window's buttons.
+struct Restrictions
+{
+    QStringList journalControls;
+    QStringList journalMenus;
+    QStringList reportButtons;
+    // The reports keep to finished products ("Готовая продукция") only.
+    bool finishedProductsOnly = false;
+};
+Restrictions restrictionsFor(Role role);
+
+} // namespace roles

@@ -1,0 +1,7 @@
+#pragma once
+
+// The version watchdog: records this build's stamp in the database when it is
+// the newest, refreshes the decimal separator, and stops a program older than
+// the stamp found there. Run at login and every 30 seconds by the journal.
+// A refused statement is thrown to the caller.
+void CheckBuildStamp();

@@ -1,0 +1,51 @@
+#include "HoursUpkeep.h"
+
+#include "data/Command.h"
+#include "data/Dataset.h"
+#include "data/SqlFormat.h"
+#include "data/TDataModule6.h"
+
+#include <QDate>
+#include <QStringList>
+
+namespace hours {
+
+namespace {
+
+QString shiftRowKey(int workerId, int shift, const QDate &day)
+{
+    return QStringLiteral(" where w_id=") + sql::integer(workerId) + QStringLiteral(" and smena=")
+           + sql::integer(shift) + QStringLiteral(" and month=") + sql::integer(day.month())
+           + QStringLiteral(" and year=") + sql::integer(day.year());
+}
+
+} // namespace
+
+void afterRecordDeleted(TDataModule6 &module, int workerId, int shift, const QDate &day)
+{
+    Dataset *control = module.Control;
+    control->close();
+    control->clearSql();
+    control->addSql(QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=") + sql::integer(workerId)
+                    + QStringLiteral(" and smena=") + sql::integer(shift) + QStringLiteral(" and data=to_date('")
+                    + sql::dateText(day) + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data"));
+    control->open();
+    const qint64 left = control->asInt(QStringLiteral("tim"));
+    const QString cell = QStringLiteral("d") + sql::integer(day.day());
+    if (left != 0) {
+        module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QLatin1Char('=')
+                                    + sql::integer(left) + shiftRowKey(workerId, shift, day));
+    } else {
+        module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QStringLiteral("=null")
+                                    + shiftRowKey(workerId, shift, day));
+        QStringList days;
+        for (int d = 1; d <= 31; ++d)
+            days.append(QStringLiteral("d%1").arg(d));
+        module.H_Tabel_ins->execute(QStringLiteral("delete from accounts_dep.h_tabel") + shiftRowKey(workerId, shift, day)
+                                    + QStringLiteral(" and coalesce(") + days.join(QLatin1Char(','))
+                                    + QStringLiteral(") is null"));
+    }
+    control->close();
+}
+
+} // namespace hours

@@ -1,0 +1,114 @@
+#include "DBGrid.h"
+
+#include "data/Dataset.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Keeps a cell's own text colour on selected rows too, so marks such as the
+// approval column stay readable whatever row is selected.
+class CellDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        if (foreground.isValid()) {
+            const QBrush brush = foreground.value<QBrush>();
+            option->palette.setBrush(QPalette::HighlightedText, brush);
+            option->palette.setBrush(QPalette::Text, brush);
+        }
+    }
+};
+
+} // namespace
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new CellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_syncing || !current.isValid() || !dataset())
+                    return;
+                m_syncing = true;
+                dataset()->setCurrentRow(current.row());
+                m_syncing = false;
+            });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyWidths();
+        if (dataset())
+            followDataset(dataset()->currentRow());
+    });
+}
+
+void DBGrid::setDataSource(DataSource *source)
+{
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (m_source)
+        connect(m_source, &DataSource::dataSetChanged, this, &DBGrid::bindDataset);
+    bindDataset(m_source ? m_source->dataSet() : nullptr);
+}
+
+void DBGrid::bindDataset(Dataset *dataset)
+{
+    if (m_model->dataset())
+        disconnect(m_model->dataset(), &Dataset::currentChanged, this, &DBGrid::followDataset);
+    m_model->setDataset(dataset);
+    if (dataset) {
+        connect(dataset, &Dataset::currentChanged, this, &DBGrid::followDataset);
+        followDataset(dataset->currentRow());
+    }
+}
+
+void DBGrid::followDataset(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex index = m_model->index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = false;
+}
+
+void DBGrid::setGridColumns(const QVector<GridColumn> &columns, const QVector<bool> &visible)
+{
+    m_visible = visible;
+    m_model->setColumns(columns);
+    applyWidths();
+}
+
+void DBGrid::applyWidths()
+{
+    const auto &columns = m_model->columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        setColumnWidth(c, columns.at(c).width);
+        setColumnHidden(c, c < m_visible.size() && !m_visible.at(c));
+    }
+}

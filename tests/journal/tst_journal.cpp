@@ -1,0 +1,261 @@
+// The shift journal on real rows: approval toggle, deletion with the hours
+// upkeep, the day-off box, shift choice, activation and refused statements.
+#include "TestSupport.h"
+
+#include "app/TForm23.h"
+#include "data/Dataset.h"
+#include "data/DatasetModel.h"
+#include "data/TDataModule6.h"
+#include "journal/TForm1.h"
+#include "journal/TForm11.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DatePicker.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+// A Monday and a Saturday long before the demo data.
+const QDate Monday(2020, 3, 2);
+const QDate Saturday(2020, 3, 7);
+} // namespace
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<RunningProgram> program;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    TForm1 *journal = nullptr;
+
+    int addRecord(int worker, int shift, const QDate &day, int hours, const QString &mark, int product = 101)
+    {
+        execSql(*db, QStringLiteral(
+            "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize) "
+            "values (%1, %6, (select min(id) from accounts_dep.oper where i_id=%6 and vid=3), 2.5, 10, 1, '%2', %3, 0, %4, '%2', '%5', 0)")
+            .arg(worker).arg(day.toString("dd.MM.yyyy")).arg(shift).arg(hours).arg(mark).arg(product));
+        return queryValue(*db, "select max(id) from accounts_dep.smena").toInt();
+    }
+    void showDay(const QDate &day)
+    {
+        journal->DateT->setDate(day);
+        journal->changeDate();
+    }
+    QString markOf(int id)
+    {
+        return queryValue(*db, QStringLiteral("select ok from accounts_dep.smena where id=%1").arg(id)).toString();
+    }
+    QVariant cell(int worker, int shift, int day)
+    {
+        return queryValue(*db, QStringLiteral("select d%3 from accounts_dep.h_tabel where w_id=%1 and smena=%2 "
+                                              "and month=3 and year=2020").arg(worker).arg(shift).arg(day));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Content::Demo);
+    }
+    void init()
+    {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        program = std::make_unique<RunningProgram>(*db);
+        journal = program->journal;
+        Form23->Edit1->setText(QStringLiteral("0482"));
+        Form23->signIn();
+        dialogs->shownDialogs.clear();
+    }
+    void cleanup()
+    {
+        program.reset();
+        dialogs.reset();
+    }
+    void cleanupTestCase() { db.reset(); }
+
+    void approvalToggle()
+    {
+        const int ok = addRecord(104, 1, Monday, 8, "ok");
+        const int da = addRecord(105, 1, Monday, 8, "да");
+        const int no = addRecord(106, 1, Monday, 8, "no");
+        const int other = addRecord(107, 1, Monday, 8, "xx");
+        showDay(Monday);
+        Dataset *list = journal->ShiftData();
+        QCOMPARE(list->recordCount(), 4);
+
+        DatasetModel *model = journal->DBGrid2->datasetModel();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int okColumn = model->columnOf("ok");
+        const QColor green(0, 128, 0);
+        const QColor red(255, 0, 0);
+
+        const struct { int id; QString after; QColor before; } cases[] = {
+            {ok, "no", green}, {da, "no", green}, {no, "ok", red}, {other, "ok", red}};
+        for (const auto &c : cases) {
+            QVERIFY(list->locate("id", c.id));
+            const int row = list->currentRow();
+            QCOMPARE(model->data(model->index(row, okColumn), Qt::ForegroundRole).value<QColor>(), c.before);
+            QVERIFY(model->data(model->index(row, okColumn), Qt::FontRole).value<QFont>().bold());
+            journal->toggleApproval();
+            QCOMPARE(markOf(c.id), c.after);
+            QCOMPARE(list->currentRow(), row); // back on the same row number
+        }
+
+        // The foreman cannot approve.
+        journal->UserRole = QStringLiteral("brovink");
+        QVERIFY(list->locate("id", no));
+        journal->toggleApproval();
+        QCOMPARE(markOf(no), QStringLiteral("ok"));
+    }
+
+    void emptyListIgnoresActions()
+    {
+        showDay(QDate(2019, 1, 1));
+        QCOMPARE(journal->ShiftData()->recordCount(), 0);
+        journal->toggleApproval();
+        journal->changeRecord();
+        journal->deleteRecord();
+        QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(dialogs->shownDialogs.isEmpty());
+    }
+
+    void deleteKeepsTheHoursTimesheet()
+    {
+        // Worker 108 worked two records on the 2nd and one on the 3rd in shift 2.
+        const int first = addRecord(108, 2, Monday, 5, "no");
+        const int second = addRecord(108, 2, Monday, 3, "no", 102);
+        const int third = addRecord(108, 2, Monday.addDays(1), 7, "no");
+        execSql(*db, "insert into accounts_dep.h_tabel (w_id, month, year, smena, d2, d3) values (108, 3, 2020, 2, 8, 7)");
+        journal->RadioButton2->setChecked(true);
+        showDay(Monday);
+        Dataset *list = journal->ShiftData();
+
+        // No: nothing changes.
+        dialogs->answers = {dialogs::Answer::No};
+        QVERIFY(list->locate("id", first));
+        journal->deleteRecord();
+        QCOMPARE(dialogs->messages.last().text, QStringLiteral("Удалить позицию из списка?"));
+        QCOMPARE(dialogs->messages.last().caption, QStringLiteral("Удаление"));
+        QCOMPARE(dialogs->messages.last().icon, dialogs::Icon::Question);
+        QCOMPARE(dialogs->messages.last().buttons, dialogs::Buttons::YesNo);
+        QCOMPARE(list->recordCount(), 2);
+        QCOMPARE(cell(108, 2, 2).toInt(), 8);
+
+        // Yes: the day keeps the hours that remain.
+        QVERIFY(list->locate("id", first));
+        journal->deleteRecord();
+        QCOMPARE(list->recordCount(), 1);
+        QCOMPARE(cell(108, 2, 2).toInt(), 3);
+        QCOMPARE(cell(108, 2, 3).toInt(), 7);
+
+        // The last record of the day empties the cell; the other day stays.
+        QVERIFY(list->locate("id", second));
+        journal->deleteRecord();
+        QVERIFY(cell(108, 2, 2).isNull());
+        QCOMPARE(cell(108, 2, 3).toInt(), 7);
+
+        // The last record of the month removes the row, as a rebuild would.
+        showDay(Monday.addDays(1));
+        QVERIFY(journal->ShiftData()->locate("id", third));
+        journal->deleteRecord();
+        QCOMPARE(queryValue(*db, "select count(*) from accounts_dep.h_tabel where w_id=108 and year=2020").toInt(), 0);
+    }
+
+    void refusedStatementShowsTheServerMessage()
+    {
+        addRecord(109, 1, Monday, 8, "no");
+        execSql(*db, "create function refuse() returns trigger language plpgsql as $$ "
+                     "begin raise exception 'Запись заблокирована бухгалтерией'; end $$");
+        execSql(*db, "create trigger refuse before delete on accounts_dep.smena for each row execute function refuse()");
+        showDay(Monday);
+        const int rows = journal->ShiftData()->recordCount();
+        journal->Button3->click();
+        execSql(*db, "drop trigger refuse on accounts_dep.smena");
+        QCOMPARE(dialogs->messages.size(), 2); // the question, then the error
+        QVERIFY2(dialogs->messages[1].text.contains(QStringLiteral("Запись заблокирована бухгалтерией")),
+                 qPrintable(dialogs->messages[1].text));
+        QCOMPARE(dialogs->messages[1].icon, dialogs::Icon::Error);
+        QCOMPARE(journal->ShiftData()->recordCount(), rows);
+    }
+
+    void dayOffFollowsTheDate()
+    {
+        showDay(Saturday);
+        QVERIFY(journal->CBox1->isChecked());
+        QVERIFY(journal->CBox1->styleSheet().contains("255, 0, 0"));
+        QVERIFY(journal->CBox1->styleSheet().contains("bold"));
+        showDay(Monday);
+        QVERIFY(!journal->CBox1->isChecked());
+        QVERIFY(journal->CBox1->styleSheet().isEmpty());
+        // Checked by hand on a weekday, it stays until the date changes.
+        journal->CBox1->setChecked(true);
+        journal->reload();
+        QVERIFY(journal->CBox1->isChecked());
+    }
+
+    void shiftButtonsBindTheGrid()
+    {
+        QRadioButton *buttons[] = {journal->RadioButton1, journal->RadioButton2, journal->RadioButton3,
+                                   journal->RadioButton4};
+        for (int shift = 1; shift <= 4; ++shift) {
+            buttons[shift - 1]->click();
+            QCOMPARE(journal->ShiftNo, shift);
+            QCOMPARE(journal->DBGrid2->dataset(), DataModule6->shiftList(shift));
+            QCOMPARE(journal->ShiftData(), DataModule6->shiftList(shift));
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(buttons[i]->styleSheet().contains("0, 128, 0"), i == shift - 1);
+        }
+    }
+
+    void returningFromTheEditorShowsToday()
+    {
+        addRecord(110, 1, Monday, 8, "no");
+        showDay(Monday);
+        journal->addRecord();
+        QCOMPARE(dialogs->shownDialogs, QStringList{"Form11"});
+        QCOMPARE(Form11->Tag, int(TForm11::Add));
+        QCOMPARE(Form11->windowTitle(), QStringLiteral("Заведение новой позиции (11)"));
+        QCOMPARE(Form11->DTimeP->date(), Monday);
+        QCOMPARE(Form11->Edit4->text(), QStringLiteral("0"));
+        QCOMPARE(journal->DateT->date(), QDate::currentDate());
+        QCOMPARE(journal->ShiftData()->param("data").toDate(), QDate::currentDate());
+    }
+
+    void changeAndCopyPrepareTheEditor()
+    {
+        const int id = addRecord(110, 1, Saturday, 6, "no");
+        showDay(Saturday);
+        QVERIFY(journal->ShiftData()->locate("id", id));
+        int seenMode = 0;
+        dialogs->onExec = [&](QDialog *) {
+            seenMode = Form11->Tag;
+            return int(QDialog::Rejected);
+        };
+        journal->changeRecord();
+        QCOMPARE(seenMode, int(TForm11::Change));
+        QCOMPARE(Form11->windowTitle(), QStringLiteral("Изменение данных о позиции (11)"));
+        QCOMPARE(Form11->Edit7->text(), QStringLiteral("2,5"));
+        QCOMPARE(Form11->Edit9->text(), QStringLiteral("25"));
+        QCOMPARE(Form11->Edit3->text(), QStringLiteral("10"));
+        QCOMPARE(Form11->Edit4->text(), QStringLiteral("1"));
+        QCOMPARE(Form11->Edit6->text(), QStringLiteral("6"));
+        QCOMPARE(Form11->DTimeP->date(), Saturday);
+        QCOMPARE(Form11->workerId, 110);
+        QVERIFY(Form11->Edit2->text().endsWith(QStringLiteral("; Сборка; Готовая продукция")));
+        QVERIFY(!Form11->Edit5->isEnabled()); // not a painting operation
+        QCOMPARE(DataModule6->Oper->filter(), QStringLiteral("id=%1").arg(Form11->operId));
+
+        journal->copyRecord();
+        QCOMPARE(seenMode, int(TForm11::Copy));
+        QCOMPARE(Form11->Tag, int(TForm11::None));
+    }
+};
+
+QTEST_MAIN(TestJournal)
+#include "tst_journal.moc"
