@@ -41,10 +41,10 @@ TForm23::TForm23(QWidget *parent) : QDialog(parent)
     row->addWidget(Button1);
     row->addWidget(Button2);
     setFixedSize(330, 44);
+    Edit1->setFocus();
 
     connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { signIn(); }, this); });
-    // Escape rejects the dialog as "Отмена" does: the window closes, the program ends.
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button2, &QPushButton::clicked, this, &TForm23::reject);
     connect(Timer1, &QTimer::timeout, this, [] { app::requestQuit(); });
 }
 
@@ -52,6 +52,12 @@ TForm23::~TForm23()
 {
     if (Form23 == this)
         Form23 = nullptr;
+}
+
+void TForm23::reject()
+{
+    QDialog::reject();
+    app::requestQuit();
 }
 
 void TForm23::showEvent(QShowEvent *event)
@@ -98,5 +104,5 @@ void TForm23::signIn()
     applyRestrictions(role);
     hide();
     dialogs::exec(Form1);
-    close();
+    reject();
 }

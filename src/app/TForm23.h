@@ -27,6 +27,10 @@ public:
     void activate();
     void signIn();
 
+    // Closing the login ends the program ("Отмена", Esc, the window's close
+    // button, or the journal closing after a sign-in).
+    void reject() override;
+
     // The role of the last accepted sign-in; the summary reports window
     // applies the same role's restrictions to itself.
     Role role() const { return m_role; }

@@ -84,6 +84,7 @@ private slots:
         for (int shift = 1; shift <= 4; ++shift)
             QCOMPARE(DataModule6->shiftList(shift)->param("ok").toString(), QStringLiteral("ta"));
         QVERIFY(!Form23->isVisible()); // closed once the journal closed
+        QVERIFY(app::quitRequested());
 
         const QString folder = qEnvironmentVariable("SMENA_SCREENSHOTS");
         if (!folder.isEmpty() && !screenshot.isEmpty()) {
@@ -107,6 +108,7 @@ private slots:
         QCOMPARE(dialogs.messages[0].icon, dialogs::Icon::Error);
         QVERIFY(dialogs.shownDialogs.isEmpty());
         QVERIFY(Form23->isVisible());
+        QVERIFY(!app::quitRequested());
         QCOMPARE(Form23->Edit1->text(), QString()); // the text stays as typed
         QCOMPARE(disabledOf(program.journal), QStringList{"N11"});
 
@@ -132,6 +134,7 @@ private slots:
         RunningProgram program(*db);
         Form23->Button2->click();
         QVERIFY(!Form23->isVisible());
+        QVERIFY(app::quitRequested());
         QVERIFY(dialogs.shownDialogs.isEmpty());
     }
 };
