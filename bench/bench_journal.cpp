@@ -1,0 +1,88 @@
+// How long the journal takes to show a day: the four shift lists opened for
+// the busiest day of the database, and a whole month of records fetched into
+// a dataset. Run with the database and server as the client takes them:
+//   bench_journal kedr_erp /path/to/socket [repetitions]
+#include "app/ConnectionSettings.h"
+#include "app/Startup.h"
+#include "data/Connection.h"
+#include "data/Dataset.h"
+#include "data/TDataModule6.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+template<typename Fn>
+double timeMs(Fn &&fn)
+{
+    QElapsedTimer clock;
+    clock.start();
+    fn();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    installRussianLocale();
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    if (args.size() < 3) {
+        out << "usage: bench_journal database server [repetitions]\n";
+        return 2;
+    }
+    const int repetitions = args.value(3, QStringLiteral("50")).toInt();
+
+    TDataModule6 module;
+    module.ADO_DB->setConnectionString(connection_settings::forArguments(args.at(1), args.at(2)));
+    module.ADO_DB->open();
+
+    module.Control->setSql(QStringLiteral("select data, count(*) cnt from accounts_dep.smena group by data order by 2 desc limit 1"));
+    module.Control->open();
+    const QDate day = module.Control->value(QStringLiteral("data")).toDate();
+    const int dayRecords = int(module.Control->asInt(QStringLiteral("cnt")));
+    module.Control->close();
+
+    std::vector<double> journal;
+    for (int i = 0; i < repetitions; ++i)
+        journal.push_back(timeMs([&] {
+            for (int shift = 1; shift <= 4; ++shift) {
+                Dataset *list = module.shiftList(shift);
+                list->close();
+                list->setParam(QStringLiteral("data"), day);
+                list->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+                list->open();
+            }
+        }));
+
+    Dataset all(module.ADO_DB);
+    all.setSql(QStringLiteral("select * from accounts_dep.smena"));
+    int rows = 0;
+    std::vector<double> fetch;
+    for (int i = 0; i < repetitions; ++i)
+        fetch.push_back(timeMs([&] {
+            all.close();
+            all.open();
+            rows = all.recordCount();
+        }));
+
+    out << "journal day with " << dayRecords << " records, four shift lists: median "
+        << QString::number(median(journal), 'f', 2) << " ms\n";
+    out << "fetch of " << rows << " records of 19 fields: median " << QString::number(median(fetch), 'f', 2)
+        << " ms (" << QString::number(rows / (median(fetch) / 1000.0), 'f', 0) << " rows/s)\n";
+    return 0;
+}
