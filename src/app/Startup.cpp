@@ -4,6 +4,15 @@
 #include "app/TForm23.h"
 #include "journal/TForm1.h"
 #include "journal/TForm11.h"
+#include "journal/TForm132.h"
+#include "reference/TForm2.h"
+#include "reference/TForm26.h"
+#include "reference/TForm29.h"
+#include "reference/TForm3.h"
+#include "reference/TForm5.h"
+#include "reference/TForm7.h"
+#include "reference/TForm8.h"
+#include "reference/TForm9.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
@@ -19,7 +28,17 @@ void installRussianLocale()
 void createWindows()
 {
     // Every other window once, in start-up order, after the connection is open.
+    new TForm2(Form1);
+    new TForm3(Form1);
+    new TForm5(Form1);
+    new TForm7(Form1);
+    new TForm8(Form1);
+    new TForm9(Form1);
     new TForm11(Form1);
+    new TForm26(Form1);
+    new TForm29(Form1);
+    new TForm132(Form1);
+    Form1->connectWindows();
 }
 
 int runApplication(QApplication &app)

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "Schema.h"
+#include "Table.h"
 #include "Dataset.h"
 #include "widgets/Dialogs.h"
 
@@ -87,8 +88,10 @@ TDataModule6::TDataModule6(QObject *parent) : QObject(parent), ADO_DB(new Connec
                         {QStringLiteral("select * from accounts_dep.person order by fio")});
     Izdel = makeQuery(this, QStringLiteral("Izdel"),
                       {QStringLiteral("select *  from accounts_dep.IZDEL order by marka")});
-    Vid_oper = makeQuery(this, QStringLiteral("Vid_oper"),
-                         {QStringLiteral("select * from accounts_dep.VID_OPER order by vid")});
+    Vid_oper = new Table(ADO_DB, this);
+    Vid_oper->setObjectName(QStringLiteral("Vid_oper"));
+    Vid_oper->setTableName(QStringLiteral("accounts_dep.vid_oper"));
+    Vid_oper->setSql(QStringLiteral("select * from accounts_dep.VID_OPER order by vid"));
     Oper = makeQuery(this, QStringLiteral("Oper"), {
         QStringLiteral("select izdel.MARKA, vid_oper.VID, oper.NAIMEN, i.s_caption  , (SELECT (CASE naimen WHEN 0 THEN 'Готовая продукция' ELSE 'Заготовки' END)) as nmn,"),
         QStringLiteral("count(o_id) norma, min(price)::numeric cena, oper.id, oper.i_id, oper.VID as oper_vid "),

@@ -6,6 +6,7 @@
 class Command;
 class Connection;
 class Dataset;
+class Table;
 
 // The shared data module: the one connection and the queries and commands
 // that several windows share, the duplicate check and the number formatter.
@@ -22,7 +23,8 @@ public:
     // Reference lists.
     Dataset *Workers;
     Dataset *Izdel;
-    Dataset *Vid_oper;
+    // Operation kinds; the kind card writes through it as a table.
+    Table *Vid_oper;
     Dataset *Oper;
     // Production records of one date and shift.
     Dataset *Smena1;

@@ -10,6 +10,9 @@ Table::Table(Connection *connection, QObject *parent) : Dataset(connection, pare
 
 QString Table::statementText() const
 {
+    // A table may read its rows through a statement of its own.
+    if (!sql().isEmpty())
+        return sql();
     QString text = QStringLiteral("select * from ") + m_tableName;
     if (!m_orderBy.isEmpty())
         text += QStringLiteral(" order by ") + m_orderBy;
@@ -32,8 +35,7 @@ QString Table::identifier(const QString &name)
 void Table::edit()
 {
     requireOpen();
-    if (m_state != State::Browse)
-        return;
+    cancel();
     if (isEmpty()) {
         insert();
         return;
@@ -113,7 +115,14 @@ void Table::post()
                    .arg(m_tableName, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
     }
 
-    QSqlQuery query = statement::run(*connection(), text, &params);
+    QSqlQuery query;
+    try {
+        query = statement::run(*connection(), text, &params);
+    } catch (...) {
+        // A refused row is dropped, so the dataset is usable for the next try.
+        cancel();
+        throw;
+    }
     QVector<QVariant> written = m_buffer;
     if (query.next()) {
         const QSqlRecord record = query.record();

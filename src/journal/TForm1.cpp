@@ -12,6 +12,10 @@
 #include "data/TDataModule6.h"
 #include "journal/HoursUpkeep.h"
 #include "journal/TForm11.h"
+#include "reference/TForm26.h"
+#include "reference/TForm3.h"
+#include "reference/TForm5.h"
+#include "reference/TForm8.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/Dialogs.h"
@@ -280,6 +284,18 @@ void TForm1::buildMenu()
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
     N5->setObjectName(QStringLiteral("N5"));
     connect(N5, &QAction::triggered, this, &QDialog::reject);
+}
+
+void TForm1::connectWindows()
+{
+    const auto wire = [this](QAction *item, auto open) {
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [this, open] { dialogs::guarded(open, this); });
+    };
+    wire(N1, [] { Form5->manage(); });
+    wire(N3, [] { Form3->manage(); });
+    wire(N6, [] { Form8->manage(); });
+    wire(N8, [] { Form26->manage(); });
 }
 
 Dataset *TForm1::ShiftData() const

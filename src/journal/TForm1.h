@@ -77,6 +77,9 @@ public:
     void copyRecord();
     void deleteRecord();
 
+    // Brings the menu items to life for the windows that exist.
+    void connectWindows();
+
     // Shows a window modally from the journal; on return the journal is
     // active again and shows today's records.
     int showModalChild(QDialog *window);

@@ -5,6 +5,7 @@
 #include "data/Command.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
+#include "data/Table.h"
 #include "data/TDataModule6.h"
 
 #include <QDate>

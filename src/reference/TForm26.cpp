@@ -1,0 +1,193 @@
+#include "TForm26.h"
+
+#include "data/Command.h"
+#include "data/Dataset.h"
+#include "data/SqlFormat.h"
+#include "data/TDataModule6.h"
+#include "journal/TForm1.h"
+#include "reference/TForm29.h"
+#include "widgets/DBGrid.h"
+#include "widgets/Dialogs.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TForm26 *Form26 = nullptr;
+
+namespace {
+const QString InUse = QStringLiteral("b_excluded=0");
+}
+
+TForm26::TForm26(QWidget *parent) : ListWindow(parent)
+{
+    setObjectName(QStringLiteral("Form26"));
+    setWindowTitle(QStringLiteral("Номенклатура (26)"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    Form26 = this;
+
+    item = new Dataset(DataModule6->ADO_DB, this);
+    item->setObjectName(QStringLiteral("item"));
+    item->setSql(QStringLiteral("select *, case when b_excluded=1  then 'V' else '' end as s_excl from cmn_classifier.item "
+                                "where id_level=2 order by s_caption"));
+    item_gds = new Dataset(DataModule6->ADO_DB, this);
+    item_gds->setObjectName(QStringLiteral("item_gds"));
+    item_gds->setSqlLines({
+        QStringLiteral("select (select count(gds.*) cnt_gds from cmn_gds_and_srv.gds_and_srv gds where gds.id_class_item = :id_nom3),"),
+        QStringLiteral("(select count(f.*) cnt_f from accounts_dep.fatigue f where f.id_nom = :id_nom1),"),
+        QStringLiteral("(select count(s.*) cnt_s from accounts_dep.smena s,cmn_gds_and_srv.gds_and_srv gds where gds.id = s.i_id and gds.id_class_item = :id_nom2)"),
+    });
+    for (const char *name : {"id_nom1", "id_nom2", "id_nom3"})
+        item_gds->declareParam(QLatin1String(name), ParamList::Type::Float);
+
+    auto *source = new DataSource(this);
+    source->setDataSet(item);
+    DBGrid1 = new DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGridColumns({{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 407},
+                             {QStringLiteral("s_excl"), QStringLiteral("Не используется"), 125, Qt::AlignCenter}});
+    DBGrid1->setDataSource(source);
+
+    Button2 = new QPushButton(QStringLiteral("Добавить"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3 = new QPushButton(QStringLiteral("Изменить"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button1 = new QPushButton(QStringLiteral("Удалить"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(QStringLiteral("Поиск"));
+    Button4 = new QPushButton(QStringLiteral("Выход"), this);
+    Button4->setObjectName(QStringLiteral("Button4"));
+    for (QPushButton *b : {Button2, Button3, Button1, Button4})
+        b->setAutoDefault(false);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(Button2);
+    bar->addWidget(Button3);
+    bar->addWidget(Button1);
+    bar->addWidget(Edit1, 1);
+    bar->addWidget(Button4);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(bar);
+    resize(585, 460);
+
+    // In the picker, groups out of use stay out of the list while searching too.
+    setSearch(Edit1, [this] { return item; }, QStringLiteral("s_caption"), SearchKeys::TypingOnly,
+              [this] { return Tag == Picker ? InUse : QString(); });
+
+    const auto guard = [this](void (TForm26::*handler)()) {
+        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
+    };
+    connect(Button2, &QPushButton::clicked, this, guard(&TForm26::addGroup));
+    connect(Button3, &QPushButton::clicked, this, guard(&TForm26::takeRow));
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(&TForm26::takeRow));
+    connect(Button1, &QPushButton::clicked, this, guard(&TForm26::deleteGroup));
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm26::~TForm26()
+{
+    if (Form26 == this)
+        Form26 = nullptr;
+}
+
+void TForm26::manage()
+{
+    Tag = Manage;
+    item->open();
+    Button3->setText(QStringLiteral("Изменить"));
+    Button1->show();
+    Button2->show();
+    Form1->showModalChild(this);
+    item->close();
+}
+
+std::optional<TForm26::Pick> TForm26::choose()
+{
+    Tag = Picker;
+    Edit1->clear();
+    item->setFilter(InUse);
+    item->setFiltered(true);
+    Button3->setText(QStringLiteral("Выбрать"));
+    Button1->hide();
+    Button2->hide();
+    DBGrid1->setColumnHidden(1, true);
+    resize(460, height());
+    item->open();
+    picked = 0;
+    m_pick = Pick();
+    dialogs::exec(this);
+    Button1->show();
+    Button2->show();
+    item->close();
+    DBGrid1->setColumnHidden(1, false);
+    resize(585, height());
+    item->setFiltered(false);
+    Tag = Manage;
+    if (picked != 1)
+        return std::nullopt;
+    return m_pick;
+}
+
+void TForm26::addGroup()
+{
+    const int number = item->recNo();
+    Form29->Edit1->clear();
+    Form29->Tag = TForm29::Add;
+    dialogs::exec(Form29);
+    returnToRow(item, number);
+}
+
+void TForm26::takeRow()
+{
+    if (item->isEmpty())
+        return;
+    const int number = item->recNo();
+    if (Tag == Picker) {
+        m_pick = {item->asInt(QStringLiteral("id")), item->asString(QStringLiteral("s_caption"))};
+        picked = 1;
+        accept();
+    } else {
+        Form29->Tag = TForm29::Change;
+        Form29->Edit1->setText(item->asString(QStringLiteral("s_caption")).trimmed());
+        Form29->CheckBox1->setChecked(item->asInt(QStringLiteral("b_excluded")) != 0);
+        dialogs::exec(Form29);
+    }
+    returnToRow(item, number);
+}
+
+void TForm26::deleteGroup()
+{
+    if (item->isEmpty())
+        return;
+    const qint64 id = item->asInt(QStringLiteral("id"));
+    item_gds->close();
+    for (const char *name : {"id_nom1", "id_nom2", "id_nom3"})
+        item_gds->setParam(QLatin1String(name), id);
+    item_gds->open();
+    const qint64 goods = item_gds->asInt(QStringLiteral("cnt_gds"));
+    const qint64 lines = item_gds->asInt(QStringLiteral("cnt_f"));
+    const qint64 records = item_gds->asInt(QStringLiteral("cnt_s"));
+    item_gds->close();
+    if (goods > 0) {
+        dialogs::message(QStringLiteral("В номенклатурной группе есть изделия."), QStringLiteral("Удаление"),
+                         dialogs::Icon::Error, dialogs::Buttons::Ok, this);
+        return;
+    }
+    if (lines > 0 || records > 0) {
+        dialogs::message(QStringLiteral("В номенклатурной группе есть операции."), QStringLiteral("Удаление"),
+                         dialogs::Icon::Error, dialogs::Buttons::Ok, this);
+        return;
+    }
+    if (dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this))
+        DataModule6->DelSmena->execute(QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=") + sql::integer(id));
+    const int number = item->recNo();
+    item->close();
+    item->open();
+    if (!item->isEmpty() && number > 0)
+        returnToRow(item, qMin(number, item->recordCount()));
+}

@@ -1,0 +1,167 @@
+#include "TForm5.h"
+
+#include "data/Command.h"
+#include "data/Dataset.h"
+#include "data/TDataModule6.h"
+#include "journal/TForm1.h"
+#include "journal/TForm132.h"
+#include "reference/TForm2.h"
+#include "widgets/DBGrid.h"
+#include "widgets/Dialogs.h"
+#include "widgets/NumberEdits.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TForm5 *Form5 = nullptr;
+
+TForm5::TForm5(QWidget *parent) : ListWindow(parent)
+{
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("Список рабочих"));
+    Form5 = this;
+
+    auto *source = new DataSource(this);
+    source->setDataSet(DataModule6->Workers);
+    DBGrid1 = new DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGridColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+                             {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 250}});
+    DBGrid1->setDataSource(source);
+
+    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(QStringLiteral("Поиск"));
+    Button4 = new QPushButton(QStringLiteral("Выход"), this);
+    Button4->setObjectName(QStringLiteral("Button4"));
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(Button1);
+    bar->addWidget(Button2);
+    bar->addWidget(Button3);
+    bar->addWidget(Edit1, 1);
+    bar->addWidget(Button4);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(bar);
+    resize(620, 480);
+
+    setSearch(Edit1, [] { return DataModule6->Workers; }, QStringLiteral("fio"), SearchKeys::TypingOnly);
+
+    const auto guard = [this](void (TForm5::*handler)()) {
+        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
+    };
+    connect(Button1, &QPushButton::clicked, this, guard(&TForm5::addWorker));
+    connect(Button2, &QPushButton::clicked, this, guard(&TForm5::takeRow));
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(&TForm5::takeRow));
+    connect(Button3, &QPushButton::clicked, this, guard(&TForm5::deleteWorker));
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm5::~TForm5()
+{
+    if (Form5 == this)
+        Form5 = nullptr;
+}
+
+void TForm5::manage()
+{
+    Tag = Manage;
+    DataModule6->Workers->open();
+    prepareManagement(Button2, {Button1, Button3});
+    picked = 0;
+    Form1->showModalChild(this);
+    DataModule6->Workers->close();
+}
+
+std::optional<TForm5::Pick> TForm5::choose(Mode mode)
+{
+    Tag = mode;
+    DataModule6->Workers->open();
+    if (mode == BrigadeMember) {
+        preparePicker(Button2, {Button3});
+    } else {
+        preparePicker(Button2, {Button1, Button3});
+    }
+    picked = 0;
+    m_pick = Pick();
+    dialogs::exec(this);
+    DataModule6->Workers->close();
+    if (picked != 1)
+        return std::nullopt;
+    return m_pick;
+}
+
+void TForm5::addWorker()
+{
+    Form2->Edit1->clear();
+    Form2->setWindowTitle(QStringLiteral("Заведение данных нового работника"));
+    Form2->Tag = TForm2::Add;
+    Form2->reopenLookups();
+    dialogs::exec(Form2);
+    DataModule6->Workers->close();
+    DataModule6->Workers->open();
+}
+
+void TForm5::takeRow()
+{
+    Dataset *workers = DataModule6->Workers;
+    if (workers->isEmpty())
+        return;
+    const int number = workers->recNo();
+    switch (Tag) {
+    case Manage:
+        Form2->setWindowTitle(QStringLiteral("Изменение данных работника"));
+        Form2->Tag = TForm2::Change;
+        Form2->reopenLookups();
+        Form2->Edit1->setText(workers->asString(QStringLiteral("fio")).trimmed());
+        Form2->workerKey = int(workers->asInt(QStringLiteral("id")));
+        dialogs::exec(Form2);
+        workers->close();
+        workers->open();
+        returnToRow(workers, number);
+        break;
+    case BrigadeMember:
+        Form132->Label1->setText(workers->asString(QStringLiteral("fio")));
+        Form132->Edit1->clear();
+        if (dialogs::exec(Form132) != QDialog::Accepted) {
+            picked = 0;
+            return; // the list stays open for another choice
+        }
+        m_pick = {int(workers->asInt(QStringLiteral("id"))), workers->asString(QStringLiteral("fio")), Form132->hours()};
+        picked = 1;
+        accept();
+        break;
+    default:
+        m_pick = {int(workers->asInt(QStringLiteral("id"))), workers->asString(QStringLiteral("fio")).trimmed(), 0};
+        picked = 1;
+        accept();
+        break;
+    }
+}
+
+void TForm5::deleteWorker()
+{
+    Dataset *workers = DataModule6->Workers;
+    if (!dialogs::confirmDelete(QStringLiteral("Удалить работника?"), this))
+        return;
+    if (workers->isEmpty())
+        return;
+    const int number = workers->recNo();
+    Form2->cmd_person->execute(QStringLiteral("delete from accounts_dep.person where id =")
+                               + workers->asString(QStringLiteral("id")));
+    workers->close();
+    workers->open();
+    if (!workers->isEmpty())
+        returnToRow(workers, qMin(number, workers->recordCount()));
+}

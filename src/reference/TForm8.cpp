@@ -1,0 +1,144 @@
+#include "TForm8.h"
+
+#include "data/Schema.h"
+#include "data/Table.h"
+#include "data/TDataModule6.h"
+#include "journal/TForm1.h"
+#include "reference/TForm9.h"
+#include "widgets/DBGrid.h"
+#include "widgets/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TForm8 *Form8 = nullptr;
+
+namespace {
+bool isReserved(qint64 id)
+{
+    return id == ids::HouseholdWorks || id == ids::AveragePiecework;
+}
+} // namespace
+
+TForm8::TForm8(QWidget *parent) : ListWindow(parent)
+{
+    setObjectName(QStringLiteral("Form8"));
+    setWindowTitle(QStringLiteral("Виды операций (8)"));
+    setSizeGripEnabled(true);
+    Form8 = this;
+
+    auto *source = new DataSource(this);
+    source->setDataSet(DataModule6->Vid_oper);
+    DBGrid1 = new DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGridColumns({{QStringLiteral("VID"), QStringLiteral("Операции"), 330}});
+    DBGrid1->setDataSource(source);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(QStringLiteral("Поиск"));
+    Edit1->hide();
+    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button4 = new QPushButton(QStringLiteral("Выход"), this);
+    Button4->setObjectName(QStringLiteral("Button4"));
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(Button1);
+    bar->addWidget(Button2);
+    bar->addWidget(Button3);
+    bar->addStretch(1);
+    bar->addWidget(Button4);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(Edit1);
+    layout->addLayout(bar);
+    resize(400, 460);
+
+    setSearch(Edit1, [] { return DataModule6->Vid_oper; }, QStringLiteral("vid"), SearchKeys::TypingOnly);
+
+    const auto guard = [this](void (TForm8::*handler)()) {
+        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
+    };
+    connect(Button1, &QPushButton::clicked, this, guard(&TForm8::addKind));
+    connect(Button2, &QPushButton::clicked, this, guard(&TForm8::takeRow));
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(&TForm8::takeRow));
+    connect(Button3, &QPushButton::clicked, this, guard(&TForm8::deleteKind));
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm8::~TForm8()
+{
+    if (Form8 == this)
+        Form8 = nullptr;
+}
+
+void TForm8::manage()
+{
+    Tag = Manage;
+    DataModule6->Vid_oper->setFiltered(false);
+    DataModule6->Vid_oper->open();
+    prepareManagement(Button2, {Button1, Button3});
+    Form1->showModalChild(this);
+    DataModule6->Vid_oper->close();
+}
+
+std::optional<TForm8::Pick> TForm8::choose()
+{
+    Tag = Picker;
+    DataModule6->Vid_oper->open();
+    preparePicker(Button2, {Button1, Button3});
+    picked = 0;
+    m_pick = Pick();
+    dialogs::exec(this);
+    Button2->setDefault(false);
+    Edit1->hide();
+    DataModule6->Vid_oper->close();
+    if (picked != 1)
+        return std::nullopt;
+    return m_pick;
+}
+
+void TForm8::addKind()
+{
+    Form9->Edit1->clear();
+    Form9->setWindowTitle(QStringLiteral("Заведение нового вида операций"));
+    Form9->Tag = TForm9::Add;
+    dialogs::exec(Form9);
+}
+
+void TForm8::takeRow()
+{
+    Table *kinds = DataModule6->Vid_oper;
+    if (kinds->isEmpty() || isReserved(kinds->asInt(QStringLiteral("id"))))
+        return;
+    if (Tag == Manage) {
+        Form9->setWindowTitle(QStringLiteral("Изменение данных вида операции"));
+        Form9->Tag = TForm9::Change;
+        Form9->Edit1->setText(kinds->asString(QStringLiteral("vid")).trimmed());
+        dialogs::exec(Form9);
+    } else {
+        m_pick = {int(kinds->asInt(QStringLiteral("id"))), kinds->asString(QStringLiteral("vid")).trimmed()};
+        picked = 1;
+        accept();
+    }
+}
+
+void TForm8::deleteKind()
+{
+    Table *kinds = DataModule6->Vid_oper;
+    if (kinds->isEmpty() || isReserved(kinds->asInt(QStringLiteral("id"))))
+        return;
+    if (!dialogs::confirmDelete(QStringLiteral("Удалить вид операции?"), this))
+        return;
+    kinds->remove();
+    kinds->close();
+    kinds->open();
+}

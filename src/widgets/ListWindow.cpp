@@ -1,0 +1,102 @@
+#include "ListWindow.h"
+
+#include "data/Dataset.h"
+#include "data/SqlFormat.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+ListWindow::ListWindow(QWidget *parent) : QDialog(parent) {}
+
+void ListWindow::setSearch(QLineEdit *edit, std::function<Dataset *()> dataset, const QString &field,
+                           SearchKeys keys, std::function<QString()> baseFilter)
+{
+    m_search = edit;
+    m_dataset = std::move(dataset);
+    m_field = field;
+    m_keys = keys;
+    m_baseFilter = std::move(baseFilter);
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, this, &ListWindow::applySearch);
+}
+
+void ListWindow::applySearch()
+{
+    Dataset *data = m_dataset();
+    const QString text = m_search->text();
+    if (text.isEmpty()) {
+        const QString base = m_baseFilter ? m_baseFilter() : QString();
+        if (base.isEmpty()) {
+            data->setFiltered(false);
+        } else {
+            data->setFilter(base);
+            data->setFiltered(true);
+        }
+        return;
+    }
+    QString filter = m_field + QStringLiteral(" like ") + sql::quote(text + QLatin1Char('%'));
+    const QString base = m_baseFilter ? m_baseFilter() : QString();
+    if (!base.isEmpty())
+        filter = base + QStringLiteral(" and ") + filter;
+    data->setFilter(filter);
+    data->setFiltered(true);
+}
+
+bool ListWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Up) {
+            m_dataset()->prior();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down) {
+            m_dataset()->next();
+            return true;
+        }
+        if (m_keys == SearchKeys::TypingOnly) {
+            const bool typing = (!key->text().isEmpty() && key->text().at(0).isPrint())
+                                || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return
+                                || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+            if (!typing)
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ListWindow::preparePicker(QPushButton *take, std::initializer_list<QPushButton *> hidden)
+{
+    take->setText(QStringLiteral("Выбрать"));
+    take->setDefault(true);
+    take->show();
+    for (QPushButton *b : hidden)
+        b->hide();
+    if (m_search) {
+        m_search->show();
+        m_search->clear();
+    }
+}
+
+void ListWindow::prepareManagement(QPushButton *take, std::initializer_list<QPushButton *> shown)
+{
+    take->setText(QStringLiteral("Изменить"));
+    take->setDefault(false);
+    for (QPushButton *b : shown)
+        b->show();
+}
+
+void ListWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    picked = 0;
+    if (m_search && m_search->isVisible())
+        m_search->setFocus();
+}
+
+void ListWindow::returnToRow(Dataset *dataset, int number)
+{
+    if (number > 0 && number <= dataset->recordCount())
+        dataset->setRecNo(number);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class Dataset;
+class QLineEdit;
+class QPushButton;
+
+// What the reference lists have in common: a search field that filters the
+// list by the typed prefix and moves it with Up and Down, management and
+// picker modes (the window's Tag), the picked flag, and going back to a row.
+class ListWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Which key presses the search field keeps after Up and Down have moved the list.
+    enum class SearchKeys {
+        AllButUpDown, // every other key works as usual
+        TypingOnly,   // only typed characters, Backspace and Enter; Delete, arrows, Home, End do nothing
+    };
+
+    int Tag = 0;
+    // 1 once a row was taken in a picker mode; 0 each time the window is shown.
+    int picked = 0;
+
+protected:
+    explicit ListWindow(QWidget *parent = nullptr);
+
+    // The search field filters dataset() with "<field> like '<text>%'"; an empty
+    // text switches the filter off, or back to baseFilter() when one is given.
+    void setSearch(QLineEdit *edit, std::function<Dataset *()> dataset, const QString &field, SearchKeys keys,
+                   std::function<QString()> baseFilter = {});
+    QLineEdit *searchField() const { return m_search; }
+
+    // Sets the buttons for a picker (take button "Выбрать", default; the others
+    // hidden; search field shown, emptied) or for management ("Изменить", not default).
+    void preparePicker(QPushButton *take, std::initializer_list<QPushButton *> hidden);
+    void prepareManagement(QPushButton *take, std::initializer_list<QPushButton *> shown);
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
+    // Stands on the row number when the dataset still has it.
+    static void returnToRow(Dataset *dataset, int number);
+
+private:
+    void applySearch();
+    QLineEdit *m_search = nullptr;
+    std::function<Dataset *()> m_dataset;
+    std::function<QString()> m_baseFilter;
+    QString m_field;
+    SearchKeys m_keys = SearchKeys::AllButUpDown;
+};

@@ -1,0 +1,62 @@
+#include "NumberEdits.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+// A key that types a character (as opposed to editing or moving keys).
+bool typesCharacter(const QKeyEvent *event)
+{
+    return !event->text().isEmpty() && event->text().at(0).isPrint();
+}
+
+// Pasted or dropped text obeys the same rules as typed text.
+void keepOnly(QLineEdit *edit, bool decimal)
+{
+    QString text = edit->text();
+    QString clean;
+    for (QChar c : text) {
+        if (c.isDigit())
+            clean += c;
+        else if (decimal && (c == QLatin1Char(',') || c == QLatin1Char('.')))
+            clean += QLatin1Char('.');
+    }
+    if (clean != text) {
+        const int cursor = edit->cursorPosition() - (text.size() - clean.size());
+        edit->setText(clean);
+        edit->setCursorPosition(qMax(0, cursor));
+    }
+}
+
+} // namespace
+
+DigitEdit::DigitEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] { keepOnly(this, false); });
+}
+
+void DigitEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (typesCharacter(event) && !event->text().at(0).isDigit())
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
+DecimalEdit::DecimalEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] { keepOnly(this, true); });
+}
+
+void DecimalEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (typesCharacter(event)) {
+        const QChar c = event->text().at(0);
+        if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
+            insert(QStringLiteral("."));
+            return;
+        }
+        if (!c.isDigit())
+            return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
