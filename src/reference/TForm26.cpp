@@ -115,7 +115,7 @@ std::optional<TForm26::Pick> TForm26::choose()
     Button3->setText(QStringLiteral("Выбрать"));
     Button1->hide();
     Button2->hide();
-    DBGrid1->setColumnHidden(1, true);
+    DBGrid1->setColumnVisible(1, false);
     resize(460, height());
     item->open();
     picked = 0;
@@ -124,7 +124,7 @@ std::optional<TForm26::Pick> TForm26::choose()
     Button1->show();
     Button2->show();
     item->close();
-    DBGrid1->setColumnHidden(1, false);
+    DBGrid1->setColumnVisible(1, true);
     resize(585, height());
     item->setFiltered(false);
     Tag = Manage;

@@ -95,6 +95,12 @@ TForm3::~TForm3()
         Form3 = nullptr;
 }
 
+QString TForm3::recordsSinceText(const QDate &today)
+{
+    const int month = today.month() == 1 ? 13 : today.month();
+    return QStringLiteral("01.%1.2000").arg(month - 1);
+}
+
 void TForm3::manage()
 {
     Tag = Manage;
@@ -167,14 +173,9 @@ void TForm3::deleteProduct()
         return;
     const QString x = sql::integer(id);
 
-    // Production records are counted from the first day of last month of 2000
-    // (December for January), so older records count too.
-    int month = QDate::currentDate().month();
-    if (month == 1)
-        month = 13;
     Izdel_Smena->close();
     Izdel_Smena->setParam(QStringLiteral("id_ii"), id);
-    Izdel_Smena->setParam(QStringLiteral("dt"), QStringLiteral("01.%1.2000").arg(month - 1));
+    Izdel_Smena->setParam(QStringLiteral("dt"), recordsSinceText(QDate::currentDate()));
     Izdel_Smena->open();
     ii_oper->close();
     ii_oper->setParam(QStringLiteral("id_ii"), id);

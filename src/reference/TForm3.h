@@ -5,6 +5,7 @@
 #include <optional>
 
 class Dataset;
+class QDate;
 class DBGrid;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,10 @@ public:
     // The product's operations, and its production records since a date.
     Dataset *ii_oper;
     Dataset *Izdel_Smena;
+
+    // The day from which a product's production records are counted before a
+    // delete: the first of last month in the year 2000 (December in January).
+    static QString recordsSinceText(const QDate &today);
 
     void manage();
     std::optional<Pick> choose();

@@ -104,6 +104,14 @@ void DBGrid::setGridColumns(const QVector<GridColumn> &columns, const QVector<bo
     applyWidths();
 }
 
+void DBGrid::setColumnVisible(int column, bool visible)
+{
+    if (m_visible.size() <= column)
+        m_visible.resize(qMax(column + 1, int(m_model->columns().size())), true);
+    m_visible[column] = visible;
+    setColumnHidden(column, !visible);
+}
+
 void DBGrid::applyWidths()
 {
     const auto &columns = m_model->columns();

@@ -23,6 +23,8 @@ public:
 
     // Hidden columns stay in the model (windows show them again later).
     void setGridColumns(const QVector<GridColumn> &columns, const QVector<bool> &visible = {});
+    // Shows or hides a column for good (it stays so when the data reloads).
+    void setColumnVisible(int column, bool visible);
     void setCellStyle(DatasetModel::CellStyle style) { m_model->setCellStyle(std::move(style)); }
     DatasetModel *datasetModel() const { return m_model; }
 

@@ -11,6 +11,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -144,6 +145,17 @@ QVariant queryValue(const TestDatabase &db, const QString &text)
     if (!q.exec(text))
         throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
     return q.next() ? q.value(0) : QVariant();
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        const int key = c.unicode() < 128 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QCoreApplication::sendEvent(widget, &release);
+    }
 }
 
 dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const QString &caption,

@@ -11,6 +11,7 @@
 
 class TDataModule6;
 class TForm1;
+class QWidget;
 
 namespace testsupport {
 
@@ -55,6 +56,9 @@ public:
 // that must not go through the code under test).
 void execSql(const TestDatabase &db, const QString &text);
 QVariant queryValue(const TestDatabase &db, const QString &text);
+
+// Types a text into a widget key by key, as a user would (any alphabet).
+void typeText(QWidget *widget, const QString &text);
 
 // Records every message box and modal window instead of showing it.
 class ScriptedDialogs : public dialogs::Seam
