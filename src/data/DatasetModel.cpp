@@ -108,9 +108,9 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical) {
-        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
-    }
+    if (orientation == Qt::Vertical)
+        return {}; // the row header is only the current-row indicator
+
     if (section < 0 || section >= columnCount())
         return {};
     switch (role) {

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -422,6 +423,43 @@ private slots:
         QVERIFY(pick);
         QCOMPARE(pick->vid, QStringLiteral("Шлифовка"));
         QVERIFY(Form8->Edit1->isHidden());
+    }
+
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("SMENA_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("SMENA_SCREENSHOTS not set");
+        const auto grab = [&](QWidget *w, const QString &name) { w->grab().save(QDir(folder).filePath(name + ".png")); };
+        DataModule6->Workers->open();
+        Form5->show();
+        grab(Form5, "workers");
+        Form5->hide();
+        DataModule6->Workers->close();
+        DataModule6->Izdel->open();
+        Form3->show();
+        grab(Form3, "products");
+        Form3->hide();
+        Form7->openGroups();
+        Form7->show();
+        grab(Form7, "product-card");
+        Form7->hide();
+        DataModule6->Vid_oper->open();
+        Form8->show();
+        grab(Form8, "kinds");
+        Form8->hide();
+        Form26->item->open();
+        Form26->show();
+        grab(Form26, "groups");
+        Form26->hide();
+        Form2->reopenLookups();
+        Form2->show();
+        grab(Form2, "worker-card");
+        Form2->hide();
+        Form132->Label1->setText("Иванов А.А.");
+        Form132->show();
+        grab(Form132, "hours");
+        Form132->hide();
     }
 
     void groups()
