@@ -44,7 +44,6 @@ void createWindows()
 int runApplication(QApplication &app)
 {
     installRussianLocale();
-    app.setApplicationDisplayName(dialogs::applicationTitle());
     try {
         auto *journal = new TForm1(app.arguments());
         if (!journal->isConnected()) {

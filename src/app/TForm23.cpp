@@ -22,10 +22,12 @@ TForm23::TForm23(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form23"));
     setWindowTitle(QStringLiteral("Авторизация"));
+    Form23 = this;
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     Button1 = new QPushButton(QStringLiteral("Вход"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);

@@ -26,6 +26,7 @@ void Dataset::open()
 
 void Dataset::fetch()
 {
+    discardEdits();
     QSqlQuery query = statement::run(*m_connection, statementText(), &m_params);
 
     emit aboutToReset();
@@ -72,6 +73,7 @@ void Dataset::close()
 {
     if (!m_active)
         return;
+    discardEdits();
     emit aboutToReset();
     m_active = false;
     m_rows.clear();

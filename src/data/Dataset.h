@@ -113,6 +113,8 @@ protected:
     const QVector<QVariant> &rowValues(int sourceRow) const { return m_rows.at(sourceRow); }
     void moveTo(int row);
     void requireField(int index, const QString &name) const;
+    // Called before the rows are discarded or fetched anew.
+    virtual void discardEdits() {}
     // Values of the row being edited or inserted, read in place of the current row.
     virtual const QVector<QVariant> *editBuffer() const { return nullptr; }
 

@@ -98,8 +98,8 @@ QString likeToRegex(const QString &pattern)
     for (const QChar c : pattern) {
         if (c == QLatin1Char('%'))
             rx += QStringLiteral(".*");
-        else if (c == QLatin1Char('_') || c == QLatin1Char('*'))
-            rx += c == QLatin1Char('_') ? QStringLiteral(".") : QStringLiteral(".*");
+        else if (c == QLatin1Char('*'))
+            rx += QStringLiteral(".*");
         else
             rx += QRegularExpression::escape(QString(c));
     }

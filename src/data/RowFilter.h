@@ -9,7 +9,8 @@
 // A client-side filter over fetched rows, in the filter language of the
 // datasets: comparisons "field=value", "field<>value", "field like 'abc%'"
 // joined by "and". Text values are quoted ('' inside for a quote); like
-// patterns use % and _ and compare without regard to case, Cyrillic included.
+// patterns use % (or *) for any text, other characters stand for themselves,
+// and compare without regard to case, Cyrillic included.
 class RowFilter
 {
 public:

@@ -30,6 +30,7 @@ public:
 
 protected:
     QString statementText() const override;
+    void discardEdits() override { cancel(); }
     const QVector<QVariant> *editBuffer() const override
     {
         return m_state == State::Browse ? nullptr : &m_buffer;

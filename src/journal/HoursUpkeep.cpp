@@ -30,9 +30,11 @@ void afterRecordDeleted(TDataModule6 &module, int workerId, int shift, const QDa
                     + QStringLiteral(" and smena=") + sql::integer(shift) + QStringLiteral(" and data=to_date('")
                     + sql::dateText(day) + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data"));
     control->open();
+    const bool recordsLeft = !control->isEmpty();
     const qint64 left = control->asInt(QStringLiteral("tim"));
     const QString cell = QStringLiteral("d") + sql::integer(day.day());
-    if (left != 0) {
+    // Records left on the day keep the cell, even at 0 hours, as a rebuild would.
+    if (recordsLeft) {
         module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QLatin1Char('=')
                                     + sql::integer(left) + shiftRowKey(workerId, shift, day));
     } else {

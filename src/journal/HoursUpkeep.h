@@ -8,8 +8,9 @@ class TDataModule6;
 namespace hours {
 
 // After a record of the worker in the shift on the day is gone: the day's cell
-// takes the hours that remain. With none left the cell is emptied, and the row
-// goes once no day holds hours, as the month rebuild would leave it.
+// takes the hours of the records that remain. With no record left the cell is
+// emptied, and the row goes once no day holds hours, as the month rebuild
+// would leave it.
 void afterRecordDeleted(TDataModule6 &module, int workerId, int shift, const QDate &day);
 
 } // namespace hours

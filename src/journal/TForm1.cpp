@@ -80,14 +80,9 @@ TForm1::TForm1(const QStringList &arguments, QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Табель"));
     Form1 = this;
-    connectDatabase(arguments);
+    DataModule6 = new TDataModule6(this);
     buildWindow();
-    if (!m_connected)
-        return;
-    // The watchdog runs from creation on, also while the login is still shown.
-    Timer1->start();
-    Form23 = new TForm23;
-    Form23->show();
+    connectDatabase(arguments);
 }
 
 TForm1::~TForm1()
@@ -98,13 +93,19 @@ TForm1::~TForm1()
 
 void TForm1::connectDatabase(const QStringList &arguments)
 {
-    DataModule6 = new TDataModule6(this);
+    TForm23 *login = nullptr;
     try {
         DataModule6->ADO_DB->close();
         DataModule6->ADO_DB->setConnectionString(connection_settings::forCommandLine(arguments));
         DataModule6->ADO_DB->open();
+        // The watchdog runs from creation on, also while the login is still shown.
+        Timer1->start();
+        login = new TForm23;
+        login->show();
         m_connected = true;
     } catch (const std::exception &) {
+        Timer1->stop();
+        delete login;
         dialogs::message(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"),
                          dialogs::Icon::Error, dialogs::Buttons::Ok, this);
         QCoreApplication::exit(0);
@@ -425,7 +426,7 @@ void TForm1::addRecord()
     Form11->person->close();
     Form11->setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
     Form11->Tag = TForm11::Add;
-    showModalChild(Form11);
+    showEditor();
 }
 
 void TForm1::changeRecord()
@@ -467,8 +468,16 @@ void TForm1::changeRecord()
     Form11->Label6->setEnabled(painting);
     Form11->Edit5->setText(painting ? data->asString(QStringLiteral("color")) : QString());
 
-    showModalChild(Form11);
+    showEditor();
     ShiftData()->setRecNo(number);
+}
+
+void TForm1::showEditor()
+{
+    // The editor is shown once it can save records; until then the journal
+    // prepares it and stays as it is.
+    if (Form11->canSave())
+        showModalChild(Form11);
 }
 
 void TForm1::copyRecord()

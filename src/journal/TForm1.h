@@ -89,6 +89,7 @@ protected:
 
 private:
     void connectDatabase(const QStringList &arguments);
+    void showEditor();
     void buildWindow();
     void buildMenu();
     void reopenShiftLists();

@@ -37,7 +37,8 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     Edit9 = lineEdit(this, "Edit9");
     Label6 = new QLabel(QStringLiteral("Цвет"), this);
     Label6->setObjectName(QStringLiteral("Label6"));
-    person = new Dataset(DataModule6 ? DataModule6->ADO_DB : nullptr, this);
+    Q_ASSERT(DataModule6);
+    person = new Dataset(DataModule6->ADO_DB, this);
     person->setObjectName(QStringLiteral("person"));
 
     auto *form = new QFormLayout(this);

@@ -37,6 +37,9 @@ public:
     int itemId = 0;
     int operId = 0;
 
+    // False while the editor only takes what the journal prepares.
+    bool canSave() const { return false; }
+
     // Brigade members of the record being entered.
     Dataset *person;
 };

@@ -79,7 +79,11 @@ private slots:
         ScriptedDialogs dialogs;
         setProgramBuildTexts(QStringLiteral("Jul 25 2024"), QStringLiteral("09:44:18"));
         storeStamp(storedDate, storedTime);
+        const QString version = queryValue(*db, "select xmin::text from accounts_dep.ver").toString();
         RunningProgram program(*db); // the login's activation runs the watchdog
+        // Only a newer build writes its stamp.
+        const bool written = queryValue(*db, "select xmin::text from accounts_dep.ver").toString() != version;
+        QCOMPARE(written, after != QStringLiteral("%1/%2").arg(storedDate).arg(storedTime));
         setProgramBuildTexts(QStringLiteral("??? ?? ????"), QStringLiteral("??:??:??"));
 
         QCOMPARE(program.journal->BuildDate, 20240725);
@@ -128,7 +132,7 @@ private slots:
         CheckBuildStamp();
         setProgramBuildTexts(QStringLiteral("??? ?? ????"), QStringLiteral("??:??:??"));
         QVERIFY(dialogs.left);
-        QVERIFY(clock.elapsed() >= 4900);
+        QVERIFY(clock.elapsed() >= 4500); // a coarse timer may fire up to 5 % early
         QVERIFY(clock.elapsed() < 6000);
         QVERIFY(app::quitRequested());
     }

@@ -97,8 +97,9 @@ private slots:
 
     void hoursTimesheetsOpen()
     {
+        // Last month: whole, whatever today is.
         const QDate today = QDate::currentDate();
-        const QDate first(today.year(), today.month(), 1);
+        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
         for (Dataset *sheet : {module->H_Tabel_1, module->H_Tabel_2, module->H_Tabel_3}) {
             sheet->setParam(QStringLiteral("mnth"), first.month());
             sheet->setParam(QStringLiteral("yea"), first.year());

@@ -123,15 +123,19 @@ private slots:
         Dataset *q = query(QStringLiteral("select * from public.sample order by id"));
         q->open();
         q->setRecNo(2);
+        // A reload the server refuses leaves the fetched rows as they were.
+        q->setSql(QStringLiteral("select * from public.no_such_table"));
         try {
-            Command c(module->ADO_DB);
-            c.execute(QStringLiteral("insert into public.no_such_table values (1)"));
+            q->refresh();
             QFAIL("the server accepted a bad statement");
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("no_such_table")), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(QStringLiteral("Error while executing")));
         }
+        QVERIFY(q->isActive());
         QCOMPARE(q->recordCount(), 3);
         QCOMPARE(q->recNo(), 2);
+        QCOMPARE(q->asString(QStringLiteral("name")), QStringLiteral("бета"));
     }
 
     void filtersAndLocate()

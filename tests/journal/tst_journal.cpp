@@ -107,6 +107,21 @@ private slots:
             QCOMPARE(list->currentRow(), row); // back on the same row number
         }
 
+        // The mark keeps its colour on the selected row too.
+        journal->show(); // shows today; back to the day of the test
+        showDay(Monday);
+        QVERIFY(list->locate("id", ok)); // now "no": red
+        const QRect cellRect = journal->DBGrid2->visualRect(model->index(list->currentRow(), okColumn));
+        const QImage cellImage = journal->DBGrid2->viewport()->grab(cellRect).toImage();
+        bool redText = false;
+        for (int y = 0; y < cellImage.height() && !redText; ++y)
+            for (int x = 0; x < cellImage.width() && !redText; ++x) {
+                const QColor c = cellImage.pixelColor(x, y);
+                redText = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        QVERIFY(redText);
+        journal->hide();
+
         // The foreman cannot approve.
         journal->UserRole = QStringLiteral("brovink");
         QVERIFY(list->locate("id", no));
@@ -213,18 +228,38 @@ private slots:
         }
     }
 
-    void returningFromTheEditorShowsToday()
+    void addPreparesTheEditor()
     {
-        addRecord(110, 1, Monday, 8, "no");
         showDay(Monday);
+        Form11->Edit1->setText(QStringLiteral("old"));
         journal->addRecord();
-        QCOMPARE(dialogs->shownDialogs, QStringList{"Form11"});
         QCOMPARE(Form11->Tag, int(TForm11::Add));
         QCOMPARE(Form11->windowTitle(), QStringLiteral("Заведение новой позиции (11)"));
         QCOMPARE(Form11->DTimeP->date(), Monday);
+        QCOMPARE(Form11->Edit1->text(), QString());
         QCOMPARE(Form11->Edit4->text(), QStringLiteral("0"));
+        QCOMPARE(Form11->Edit6->text(), QStringLiteral("0"));
+    }
+
+    void returningFromAWindowShowsToday()
+    {
+        showDay(Monday);
+        journal->N1->trigger(); // the workers list, modally
+        QCOMPARE(dialogs->shownDialogs, QStringList{"Form5"});
         QCOMPARE(journal->DateT->date(), QDate::currentDate());
         QCOMPARE(journal->ShiftData()->param("data").toDate(), QDate::currentDate());
+    }
+
+    void dateChangesOnlyOnEnter()
+    {
+        addRecord(110, 3, Monday, 8, "no");
+        journal->RadioButton3->click();
+        showDay(Monday.addDays(1));
+        journal->DateT->setDate(Monday); // typed, no Enter yet
+        QCOMPARE(journal->ShiftData()->param("data").toDate(), Monday.addDays(1));
+        QTest::keyClick(journal->DateT, Qt::Key_Return);
+        QCOMPARE(journal->ShiftData()->param("data").toDate(), Monday);
+        QCOMPARE(journal->ShiftData()->recordCount(), 1);
     }
 
     void changeAndCopyPrepareTheEditor()
@@ -232,13 +267,8 @@ private slots:
         const int id = addRecord(110, 1, Saturday, 6, "no");
         showDay(Saturday);
         QVERIFY(journal->ShiftData()->locate("id", id));
-        int seenMode = 0;
-        dialogs->onExec = [&](QDialog *) {
-            seenMode = Form11->Tag;
-            return int(QDialog::Rejected);
-        };
         journal->changeRecord();
-        QCOMPARE(seenMode, int(TForm11::Change));
+        QCOMPARE(Form11->Tag, int(TForm11::Change));
         QCOMPARE(Form11->windowTitle(), QStringLiteral("Изменение данных о позиции (11)"));
         QCOMPARE(Form11->Edit7->text(), QStringLiteral("2,5"));
         QCOMPARE(Form11->Edit9->text(), QStringLiteral("25"));
@@ -251,8 +281,12 @@ private slots:
         QVERIFY(!Form11->Edit5->isEnabled()); // not a painting operation
         QCOMPARE(DataModule6->Oper->filter(), QStringLiteral("id=%1").arg(Form11->operId));
 
+        // Copy is a change in copy mode, which the change leaves as it is.
+        Form11->Tag = TForm11::Copy;
+        journal->changeRecord();
+        QCOMPARE(Form11->Tag, int(TForm11::Copy));
+        QCOMPARE(Form11->windowTitle(), QStringLiteral("Изменение данных о позиции (11)"));
         journal->copyRecord();
-        QCOMPARE(seenMode, int(TForm11::Copy));
         QCOMPARE(Form11->Tag, int(TForm11::None));
     }
 };
