@@ -1,0 +1,239 @@
+#include "ExcelWriter.h"
+
+#include "widgets/Dialogs.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVector>
+
+#include <xlsxwriter.h>
+
+#include <charconv>
+#include <stdexcept>
+
+namespace {
+
+QString g_exportFolder;
+bool g_handOver = true;
+
+// Spreadsheet limits: a cell outside them cannot be written.
+constexpr int MaxRows = 1048576;
+constexpr int MaxColumns = 16384;
+
+quint64 cellKey(int row, int column) { return (quint64(row) << 16) | quint64(column); }
+
+// A text that a spreadsheet would read as a number when typed into a cell:
+// decimal comma (the client's locale) or point, optional sign, no grouping.
+bool readsAsNumber(const QString &text, double *value)
+{
+    // Most texts are short; anything longer is not a number a sheet would take.
+    char buffer[32];
+    int length = 0;
+    int digits = 0;
+    int separators = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') && (length == 0 || digits == 0))
+            continue; // leading blanks
+        if (length >= int(sizeof buffer) - 1)
+            return false;
+        if (c.isDigit() && c.unicode() < 128) {
+            ++digits;
+            buffer[length++] = char(c.unicode());
+        } else if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
+            ++separators;
+            buffer[length++] = '.';
+        } else if (length == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))) {
+            if (c == QLatin1Char('-'))
+                buffer[length++] = '-';
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || separators > 1)
+        return false;
+    const auto result = std::from_chars(buffer, buffer + length, *value);
+    return result.ec == std::errc() && result.ptr == buffer + length;
+}
+
+void message(const QString &text, const QString &title)
+{
+    dialogs::message(text, title, dialogs::Icon::Error);
+}
+
+} // namespace
+
+struct ExcelWriter::Workbook
+{
+    QString path;
+    lxw_workbook *book = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    lxw_format *formats[4] = {};     // plain, bold, text, text + bold
+    QSet<quint64> textCells;          // cells given the text format
+    QVector<int> longest;             // longest text written, by column - 1
+    QSet<int> fitted;                 // columns to fit when saved
+
+    ~Workbook()
+    {
+        if (book)
+            workbook_close(book); // keeps what was written, as an open workbook would
+    }
+    lxw_format *format(bool text, bool bold)
+    {
+        // The default format stays a null format: an empty format object
+        // would be looked up anew for every cell when the file is written.
+        if (!text && !bold)
+            return nullptr;
+        const int i = (text ? 2 : 0) + (bold ? 1 : 0);
+        if (!formats[i]) {
+            formats[i] = workbook_add_format(book);
+            if (bold)
+                format_set_bold(formats[i]);
+            if (text)
+                format_set_num_format(formats[i], "@");
+        }
+        return formats[i];
+    }
+};
+
+ExcelWriter::ExcelWriter() = default;
+ExcelWriter::~ExcelWriter() = default;
+
+void ExcelWriter::setExportFolder(const QString &folder) { g_exportFolder = folder; }
+
+QString ExcelWriter::exportFolder()
+{
+    if (!g_exportFolder.isEmpty())
+        return g_exportFolder;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir(documents).filePath(QStringLiteral("Смена"));
+}
+
+void ExcelWriter::setHandOver(bool handOver) { g_handOver = handOver; }
+
+int ExcelWriter::OpenWorkbook(const QString &fileName)
+{
+    Q_UNUSED(fileName); // every export starts a new workbook
+    m_book.reset();
+
+    const QDir folder(exportFolder());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString path = folder.filePath(stamp + QStringLiteral(".xlsx"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(QStringLiteral("%1_%2.xlsx").arg(stamp).arg(n));
+
+    // The folder must exist and take a file: reserve the name now.
+    QFile reserve(path);
+    if (!folder.mkpath(QStringLiteral(".")) || !reserve.open(QIODevice::WriteOnly)) {
+        message(QStringLiteral("Невозможно открыть Microsoft Excel."), QStringLiteral("Ошибка"));
+        message(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
+        return -1;
+    }
+    reserve.close();
+
+    auto book = std::make_unique<Workbook>();
+    book->path = path;
+    book->book = workbook_new(QFile::encodeName(path).constData());
+    if (book->book)
+        book->sheet = workbook_add_worksheet(book->book, nullptr);
+    if (!book->sheet) {
+        QFile::remove(path);
+        message(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
+        return -1;
+    }
+    m_book = std::move(book);
+    return 1;
+}
+
+int ExcelWriter::SetVisible(bool visible)
+{
+    if (!m_book || !visible)
+        return 1;
+    const QString path = m_book->path;
+    if (!saveWorkbook())
+        throw std::runtime_error(QStringLiteral("Ошибка сохранения файла %1").arg(path).toStdString());
+    m_saved.append(path);
+    if (g_handOver)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return 1;
+}
+
+bool ExcelWriter::saveWorkbook()
+{
+    Workbook &b = *m_book;
+    for (int column : std::as_const(b.fitted)) {
+        // About one character width per character, a little more for bold.
+        const double width = qBound(8.43, b.longest.value(column - 1) * 1.1 + 2.0, 255.0);
+        worksheet_set_column(b.sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr);
+    }
+    const lxw_error result = workbook_close(b.book);
+    b.book = nullptr;
+    m_book.reset();
+    return result == LXW_NO_ERROR;
+}
+
+int ExcelWriter::WriteCell(int sheet, int column, int row, const QString &text, bool textFormat, bool fitColumn,
+                           bool bold)
+{
+    return write(sheet, column, row, text, true, textFormat, fitColumn, bold);
+}
+
+int ExcelWriter::WriteCell(int sheet, int column, int row, const QString &text, int flag)
+{
+    Q_UNUSED(flag);
+    return write(sheet, column, row, text, false, false, false, false);
+}
+
+int ExcelWriter::write(int sheet, int column, int row, const QString &text, bool full, bool textFormat,
+                       bool fitColumn, bool bold)
+{
+    if (text.isEmpty())
+        return 1;
+    const auto where = [&] {
+        return QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(sheet).arg(column).arg(row);
+    };
+    if (!m_book || sheet != 1) {
+        message(where(), QStringLiteral("Ошибочный номер листа Microsoft Excel"));
+        return -1;
+    }
+    if (row < 1 || row > MaxRows || column < 1 || column > MaxColumns) {
+        message(where(), QStringLiteral("Ошибка Microsoft Excel"));
+        return -1;
+    }
+    Workbook &b = *m_book;
+    const quint64 key = cellKey(row, column);
+    // The text format, once set, stays with the cell.
+    if (full && textFormat)
+        b.textCells.insert(key);
+    const bool isText = !b.textCells.isEmpty() && b.textCells.contains(key);
+    lxw_format *format = full || isText ? b.format(isText, full && bold) : nullptr;
+
+    const lxw_row_t r = lxw_row_t(row - 1);
+    const lxw_col_t c = lxw_col_t(column - 1);
+    double number = 0;
+    lxw_error result;
+    if (!isText && readsAsNumber(text, &number))
+        result = worksheet_write_number(b.sheet, r, c, number, format);
+    else
+        result = worksheet_write_string(b.sheet, r, c, text.toUtf8().constData(), format);
+    if (result != LXW_NO_ERROR) {
+        message(where(), QStringLiteral("Ошибка Microsoft Excel"));
+        return -1;
+    }
+    if (b.longest.size() < column)
+        b.longest.resize(column, 0);
+    int &longest = b.longest[column - 1];
+    longest = qMax(longest, int(text.size()));
+    if (full && fitColumn)
+        b.fitted.insert(column);
+    return 1;
+}

@@ -1,0 +1,134 @@
+// The workbook writer: its results and messages, and the saved file as an
+// independent reader (openpyxl) sees it.
+#include "TestSupport.h"
+
+#include "reports/ExcelWriter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+// Reads a saved workbook back: every cell with value, type, number format and
+// boldness, and the column widths.
+QJsonObject readBack(const QString &path)
+{
+    const char *script = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+cells = {}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is not None:
+            cells[c.coordinate] = {"value": c.value, "type": type(c.value).__name__,
+                                   "format": c.number_format, "bold": bool(c.font.b)}
+widths = {k: v.width for k, v in ws.column_dimensions.items()}
+print(json.dumps({"sheets": len(wb.worksheets), "cells": cells, "widths": widths}))
+)";
+    QProcess python;
+    // Debian's interpreter, which carries python3-openpyxl.
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                   : QStringLiteral("python3");
+    python.start(interpreter, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        qWarning() << python.readAllStandardError();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+class TestExcelWriter : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        ExcelWriter::setExportFolder(folder.filePath(QStringLiteral("exports")));
+        ExcelWriter::setHandOver(false);
+    }
+
+    void cellsAsAReaderSeesThem()
+    {
+        ScriptedDialogs dialogs;
+        ExcelWriter writer;
+        QCOMPARE(writer.SetVisible(true), 1); // nothing open yet: nothing happens
+        QVERIFY(writer.savedFiles().isEmpty());
+        QCOMPARE(writer.OpenWorkbook(QString()), 1);
+        QCOMPARE(writer.SetVisible(false), 1);
+        QCOMPARE(writer.WriteCell(1, 1, 1, QStringLiteral("Фамилия И.О."), false, true, true), 1);
+        QCOMPARE(writer.WriteCell(1, 1, 2, QStringLiteral("Д'Артаньян Шарль Ожье де Батц де Кастельмор"), false, true, false), 1);
+        QCOMPARE(writer.WriteCell(1, 2, 2, QStringLiteral("12,5"), false, false, false), 1);
+        QCOMPARE(writer.WriteCell(1, 3, 2, QStringLiteral("8"), false, false, true), 1);
+        QCOMPARE(writer.WriteCell(1, 4, 2, QStringLiteral("0007"), true, false, false), 1);
+        QCOMPARE(writer.WriteCell(1, 5, 2, QStringLiteral("0.5"), 1), 1);
+        QCOMPARE(writer.WriteCell(1, 6, 2, QStringLiteral("01.12.2026"), 1), 1);
+        QCOMPARE(writer.WriteCell(1, 7, 2, QString(), true, true, true), 1); // skipped
+        // Bold on every write: a plain rewrite makes a bold cell plain.
+        QCOMPARE(writer.WriteCell(1, 3, 3, QStringLiteral("итого"), false, false, true), 1);
+        QCOMPARE(writer.WriteCell(1, 3, 3, QStringLiteral("итого"), false, false, false), 1);
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(writer.SetVisible(true), 1);
+        QCOMPARE(writer.savedFiles().size(), 1);
+
+        const QJsonObject book = readBack(writer.savedFiles().first());
+        const QJsonObject cells = book.value("cells").toObject();
+        QCOMPARE(book.value("sheets").toInt(), 1);
+        QCOMPARE(cells.value("A1").toObject().value("value").toString(), QStringLiteral("Фамилия И.О."));
+        QVERIFY(cells.value("A1").toObject().value("bold").toBool());
+        QCOMPARE(cells.value("A2").toObject().value("value").toString(), QStringLiteral("Д'Артаньян Шарль Ожье де Батц де Кастельмор"));
+        QCOMPARE(cells.value("B2").toObject().value("value").toDouble(), 12.5);
+        QCOMPARE(cells.value("B2").toObject().value("type").toString(), QStringLiteral("float"));
+        QCOMPARE(cells.value("C2").toObject().value("value").toDouble(), 8.0);
+        QVERIFY(cells.value("C2").toObject().value("bold").toBool());
+        QCOMPARE(cells.value("D2").toObject().value("value").toString(), QStringLiteral("0007"));
+        QCOMPARE(cells.value("D2").toObject().value("format").toString(), QStringLiteral("@"));
+        QCOMPARE(cells.value("E2").toObject().value("value").toDouble(), 0.5);
+        QCOMPARE(cells.value("F2").toObject().value("value").toString(), QStringLiteral("01.12.2026"));
+        QVERIFY(!cells.contains("G2"));
+        QVERIFY(!cells.value("C3").toObject().value("bold").toBool());
+        // The fitted column is wide enough for its longest text.
+        QVERIFY(book.value("widths").toObject().value("A").toDouble() >= 40);
+    }
+
+    void errorsAreReported()
+    {
+        ScriptedDialogs dialogs;
+        ExcelWriter writer;
+        QCOMPARE(writer.OpenWorkbook(QString()), 1);
+        QCOMPARE(writer.WriteCell(2, 3, 5, QStringLiteral("x"), false, false, false), -1);
+        QCOMPARE(dialogs.messages.last().text, QStringLiteral("Ошибка при записи: лист 2, столбец 3, строка 5"));
+        QCOMPARE(dialogs.messages.last().caption, QStringLiteral("Ошибочный номер листа Microsoft Excel"));
+        QCOMPARE(writer.WriteCell(1, 0, 5, QStringLiteral("x"), 1), -1);
+        QCOMPARE(dialogs.messages.last().caption, QStringLiteral("Ошибка Microsoft Excel"));
+        QCOMPARE(dialogs.messages.last().icon, dialogs::Icon::Error);
+
+        // Consecutive exports add workbooks, never overwriting one another.
+        writer.SetVisible(true);
+        QCOMPARE(writer.OpenWorkbook(QString()), 1);
+        writer.WriteCell(1, 1, 1, QStringLiteral("второй"), 1);
+        writer.SetVisible(true);
+        QCOMPARE(writer.savedFiles().size(), 2);
+        QVERIFY(writer.savedFiles().at(0) != writer.savedFiles().at(1));
+
+        // A folder that cannot be made: both messages and -1.
+        ExcelWriter::setExportFolder(QStringLiteral("/proc/no/such/folder"));
+        dialogs.messages.clear();
+        QCOMPARE(writer.OpenWorkbook(QString()), -1);
+        QCOMPARE(dialogs.texts(), (QStringList{"Невозможно открыть Microsoft Excel.", "Ошибка открытия файла Microsoft Excel."}));
+        ExcelWriter::setExportFolder(folder.filePath(QStringLiteral("exports")));
+    }
+};
+
+QTEST_MAIN(TestExcelWriter)
+#include "tst_excelwriter.moc"
