@@ -8,7 +8,10 @@
 #include "reference/TForm2.h"
 #include "reference/TForm26.h"
 #include "reference/TForm29.h"
+#include "reference/TForm10.h"
+#include "reference/TForm22.h"
 #include "reference/TForm3.h"
+#include "reference/TForm4.h"
 #include "reference/TForm5.h"
 #include "reference/TForm7.h"
 #include "reference/TForm8.h"
@@ -30,11 +33,14 @@ void createWindows()
     // Every other window once, in start-up order, after the connection is open.
     new TForm2(Form1);
     new TForm3(Form1);
+    new TForm4(Form1);
     new TForm5(Form1);
     new TForm7(Form1);
     new TForm8(Form1);
     new TForm9(Form1);
+    new TForm10(Form1);
     new TForm11(Form1);
+    new TForm22(Form1);
     new TForm26(Form1);
     new TForm29(Form1);
     new TForm132(Form1);

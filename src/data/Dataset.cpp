@@ -233,14 +233,19 @@ QString Dataset::displayText(const QVariant &v)
     }
     case QMetaType::Double:
     case QMetaType::Float: {
-        // Russian decimal comma, no group separators, no trailing zeros.
-        QLocale ru(QLocale::Russian, QLocale::Russia);
-        ru.setNumberOptions(QLocale::OmitGroupSeparator);
-        return ru.toString(v.toDouble(), 'g', 15);
+        // No trailing zeros.
+        return displayLocale().toString(v.toDouble(), 'g', 15);
     }
     default:
         return v.toString();
     }
+}
+
+QLocale Dataset::displayLocale()
+{
+    QLocale ru(QLocale::Russian, QLocale::Russia);
+    ru.setNumberOptions(QLocale::OmitGroupSeparator);
+    return ru;
 }
 
 QString Dataset::asString(const QString &field) const { return displayText(value(field)); }

@@ -4,6 +4,7 @@
 #include "Statement.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QMetaType>
 #include <QObject>
 #include <QStringList>
@@ -79,6 +80,8 @@ public:
     // Any visible row, for models.
     QVariant valueAt(int row, int field) const;
     static QString displayText(const QVariant &value);
+    // The client's display locale: Russian, decimal comma, no grouping.
+    static QLocale displayLocale();
 
     // Filter on the fetched rows, no new statement.
     void setFilter(const QString &text);

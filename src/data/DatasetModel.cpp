@@ -1,6 +1,10 @@
 #include "DatasetModel.h"
 
 #include "Dataset.h"
+#include "Table.h"
+
+#include <QLocale>
+#include <cmath>
 
 #include <QFont>
 #include <QSize>
@@ -55,7 +59,63 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_dataset || m_resetting)
         return 0;
-    return m_dataset->recordCount();
+    const bool appending = m_appendRow && m_dataset->isActive();
+    return m_dataset->recordCount() + (appending ? 1 : 0);
+}
+
+void DatasetModel::setEditable(bool editable, bool appendRow, std::function<void(Table &)> fill)
+{
+    beginResetModel();
+    m_editable = editable;
+    m_appendRow = appendRow;
+    m_fill = std::move(fill);
+    endResetModel();
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (m_editable && index.isValid())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    auto *table = qobject_cast<Table *>(m_dataset.data());
+    if (!m_editable || role != Qt::EditRole || !table || !index.isValid())
+        return false;
+    const QString field = fieldAt(index.column());
+    const int typeId = table->fieldType(table->fieldIndex(field)).id();
+    QVariant stored = value;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty()) {
+        stored = QVariant(table->fieldType(table->fieldIndex(field)));
+    } else if (typeId == QMetaType::Double || typeId == QMetaType::Float || typeId == QMetaType::Int
+               || typeId == QMetaType::LongLong || typeId == QMetaType::Short) {
+        bool ok = false;
+        QString number = text;
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+        const double d = QLocale::c().toDouble(number, &ok);
+        const bool whole = typeId != QMetaType::Double && typeId != QMetaType::Float;
+        if (!ok || (whole && d != std::floor(d))) {
+            emit valueRefused(whole ? QStringLiteral("'%1' is not a valid integer value").arg(text)
+                                    : QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            return false;
+        }
+        stored = whole ? QVariant(qint64(d)) : QVariant(d);
+    }
+    if (index.row() >= table->recordCount()) {
+        table->insert();
+        if (m_fill)
+            m_fill(*table);
+    } else {
+        table->setCurrentRow(index.row());
+        table->edit();
+    }
+    table->setValue(field, stored);
+    table->post();
+    return true;
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -89,8 +149,12 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const QString field = fieldAt(index.column());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return Dataset::displayText(m_dataset->valueAt(index.row(), m_dataset->fieldIndex(field)));
+    case Qt::ToolTipRole: {
+        const QVariant value = m_dataset->valueAt(index.row(), m_dataset->fieldIndex(field));
+        if (!m_columns.isEmpty() && m_columns.at(index.column()).display && !value.isNull() && value.isValid())
+            return m_columns.at(index.column()).display(value);
+        return Dataset::displayText(value);
+    }
     case Qt::EditRole:
         return m_dataset->valueAt(index.row(), m_dataset->fieldIndex(field));
     case Qt::TextAlignmentRole:

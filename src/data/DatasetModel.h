@@ -16,6 +16,8 @@ struct GridColumn
     QString title;
     int width = 64;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // Display text of a value, when the column has a format of its own.
+    std::function<QString(const QVariant &)> display = {};
 };
 
 // Table model over a dataset. Cell colours and fonts come from one style
@@ -38,12 +40,25 @@ public:
     const QVector<GridColumn> &columns() const { return m_columns; }
     void setCellStyle(CellStyle style);
 
+    // Editing, for a dataset that is a Table: each edited cell is posted at
+    // once. With an append row, a blank row at the end takes a new row; fill
+    // sets the new row's other fields (its parent key) before it is posted.
+    void setEditable(bool editable, bool appendRow = false, std::function<void(class Table &)> fill = {});
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     QString fieldAt(int column) const;
+
+signals:
+    // An edited value that does not fit its field; the row keeps its value.
+    void valueRefused(const QString &message);
+
+public:
     int columnOf(const QString &field) const;
 
 private:
@@ -52,6 +67,9 @@ private:
     QVector<GridColumn> m_columns;
     CellStyle m_style;
     bool m_resetting = false;
+    bool m_editable = false;
+    bool m_appendRow = false;
+    std::function<void(class Table &)> m_fill;
 };
 
 // The link between a dataset and the grids and labels that show it; changing

@@ -14,6 +14,7 @@
 #include "journal/TForm11.h"
 #include "reference/TForm26.h"
 #include "reference/TForm3.h"
+#include "reference/TForm4.h"
 #include "reference/TForm5.h"
 #include "reference/TForm8.h"
 #include "widgets/DBGrid.h"
@@ -295,6 +296,7 @@ void TForm1::connectWindows()
     };
     wire(N1, [] { Form5->manage(); });
     wire(N3, [] { Form3->manage(); });
+    wire(N4, [] { Form4->manage(); });
     wire(N6, [] { Form8->manage(); });
     wire(N8, [] { Form26->manage(); });
 }

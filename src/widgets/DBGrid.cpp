@@ -61,6 +61,15 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
     });
 }
 
+void DBGrid::setEditable(bool editable, bool appendRow, std::function<void(Table &)> fill)
+{
+    m_model->setEditable(editable, appendRow, std::move(fill));
+    setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   | QAbstractItemView::AnyKeyPressed
+                             : QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
 void DBGrid::setDataSource(DataSource *source)
 {
     if (m_source)

@@ -6,6 +6,7 @@
 #include <QTableView>
 
 class Dataset;
+class Table;
 
 // A read-only grid over a data source: whole-row selection that follows the
 // dataset's current row both ways, columns with titles, widths and alignment,
@@ -25,6 +26,8 @@ public:
     void setGridColumns(const QVector<GridColumn> &columns, const QVector<bool> &visible = {});
     // Shows or hides a column for good (it stays so when the data reloads).
     void setColumnVisible(int column, bool visible);
+    // An editable grid posts each edited cell (see DatasetModel::setEditable).
+    void setEditable(bool editable, bool appendRow = false, std::function<void(Table &)> fill = {});
     void setCellStyle(DatasetModel::CellStyle style) { m_model->setCellStyle(std::move(style)); }
     DatasetModel *datasetModel() const { return m_model; }
 

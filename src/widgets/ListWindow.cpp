@@ -10,8 +10,9 @@
 ListWindow::ListWindow(QWidget *parent) : QDialog(parent) {}
 
 void ListWindow::setSearch(QLineEdit *edit, std::function<Dataset *()> dataset, const QString &field,
-                           SearchKeys keys, std::function<QString()> baseFilter)
+                           SearchKeys keys, std::function<QString()> baseFilter, SearchMatch match)
 {
+    m_match = match;
     m_search = edit;
     m_dataset = std::move(dataset);
     m_field = field;
@@ -25,7 +26,8 @@ void ListWindow::applySearch()
 {
     Dataset *data = m_dataset();
     const QString text = m_search->text();
-    if (text.isEmpty()) {
+    const bool ends = m_match == SearchMatch::Anywhere ? text.trimmed().isEmpty() : text.isEmpty();
+    if (ends) {
         const QString base = m_baseFilter ? m_baseFilter() : QString();
         if (base.isEmpty()) {
             data->setFiltered(false);
@@ -35,7 +37,9 @@ void ListWindow::applySearch()
         }
         return;
     }
-    QString filter = m_field + QStringLiteral(" like ") + sql::quote(text + QLatin1Char('%'));
+    const QString pattern = m_match == SearchMatch::Anywhere ? QLatin1Char('%') + text + QLatin1Char('%')
+                                                             : text + QLatin1Char('%');
+    QString filter = m_field + QStringLiteral(" like ") + sql::quote(pattern);
     const QString base = m_baseFilter ? m_baseFilter() : QString();
     if (!base.isEmpty())
         filter = base + QStringLiteral(" and ") + filter;

@@ -29,10 +29,16 @@ public:
 protected:
     explicit ListWindow(QWidget *parent = nullptr);
 
-    // The search field filters dataset() with "<field> like '<text>%'"; an empty
-    // text switches the filter off, or back to baseFilter() when one is given.
+    // Where the typed text must stand in the field.
+    enum class SearchMatch {
+        Prefix,   // "<field> like '<text>%'"; an empty text ends the search
+        Anywhere, // "<field> like '%<text>%'"; a text of blanks ends the search
+    };
+
+    // The search field filters dataset(); an empty text switches the filter
+    // off, or back to baseFilter() when one is given.
     void setSearch(QLineEdit *edit, std::function<Dataset *()> dataset, const QString &field, SearchKeys keys,
-                   std::function<QString()> baseFilter = {});
+                   std::function<QString()> baseFilter = {}, SearchMatch match = SearchMatch::Prefix);
     QLineEdit *searchField() const { return m_search; }
 
     // Sets the buttons for a picker (take button "Выбрать", default; the others
@@ -54,4 +60,5 @@ private:
     std::function<QString()> m_baseFilter;
     QString m_field;
     SearchKeys m_keys = SearchKeys::AllButUpDown;
+    SearchMatch m_match = SearchMatch::Prefix;
 };
