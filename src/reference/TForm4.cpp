@@ -106,7 +106,7 @@ TForm4::TForm4(QWidget *parent) : ListWindow(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(bar);
-    resize(1180, 560);
+    resize(1210, 560);
 
     setSearch(Edit1, [] { return DataModule6->Oper; }, QStringLiteral("marka"), SearchKeys::TypingOnly, {},
               SearchMatch::Anywhere);

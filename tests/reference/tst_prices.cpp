@@ -273,6 +273,27 @@ private slots:
         oper->close();
     }
 
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("SMENA_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("SMENA_SCREENSHOTS not set");
+        DataModule6->Oper->open();
+        Form4->show();
+        Form4->grab().save(folder + "/prices.png");
+        Form4->hide();
+        Form10->show();
+        Form10->grab().save(folder + "/operation-card.png");
+        Form10->hide();
+        Form22->norm->setFilter("o_id=" + DataModule6->Oper->asString("id"));
+        Form22->norm->setFiltered(true);
+        Form22->norm->open();
+        Form22->show();
+        Form22->grab().save(folder + "/norms.png");
+        Form22->hide();
+        DataModule6->Oper->close();
+    }
+
     void priceListExport()
     {
         Form4->exportPrices();
