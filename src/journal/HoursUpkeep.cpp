@@ -21,6 +21,40 @@ QString shiftRowKey(int workerId, int shift, const QDate &day)
 
 } // namespace
 
+void afterRecordSaved(TDataModule6 &module, int workerId, int shift, const QDate &day)
+{
+    Dataset *control = module.Control;
+    const auto lookUp = [control](const QString &text, const QString &field) {
+        control->close();
+        control->clearSql();
+        control->addSql(text);
+        control->open();
+        const qint64 value = control->asInt(field);
+        control->close();
+        return value;
+    };
+    const qint64 rows = lookUp(QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel where w_id=")
+                                   + sql::integer(workerId) + QStringLiteral(" and smena=") + sql::integer(shift)
+                                   + QStringLiteral(" and month=") + sql::integer(day.month())
+                                   + QStringLiteral(" and year=") + sql::integer(day.year()),
+                               QStringLiteral("cnt"));
+    const qint64 total = lookUp(QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=")
+                                    + sql::integer(workerId) + QStringLiteral(" and smena=") + sql::integer(shift)
+                                    + QStringLiteral(" and data=to_date('") + sql::dateText(day)
+                                    + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data"),
+                                QStringLiteral("tim"));
+    const QString cell = QStringLiteral("d") + sql::integer(day.day());
+    if (rows != 0)
+        module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QLatin1Char('=')
+                                    + sql::integer(total) + shiftRowKey(workerId, shift, day));
+    else
+        module.H_Tabel_ins->execute(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + cell
+                                    + QStringLiteral(") values(") + sql::integer(shift) + QStringLiteral(", ")
+                                    + sql::integer(workerId) + QStringLiteral(", ") + sql::integer(day.month())
+                                    + QStringLiteral(", ") + sql::integer(day.year()) + QStringLiteral(", ")
+                                    + sql::integer(total) + QLatin1Char(')'));
+}
+
 void afterRecordDeleted(TDataModule6 &module, int workerId, int shift, const QDate &day)
 {
     Dataset *control = module.Control;

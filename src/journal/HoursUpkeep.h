@@ -13,4 +13,9 @@ namespace hours {
 // would leave it.
 void afterRecordDeleted(TDataModule6 &module, int workerId, int shift, const QDate &day);
 
+// After a record was saved: the day's cell of the worker's shift row takes
+// the hours of all the worker's records of that shift and day; a first record
+// of the month creates the row.
+void afterRecordSaved(TDataModule6 &module, int workerId, int shift, const QDate &day);
+
 } // namespace hours

@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
+#include "data/Numbers.h"
 #include "data/Schema.h"
 #include "data/Table.h"
 #include "data/TDataModule6.h"
@@ -20,6 +21,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/Dialogs.h"
+#include "widgets/NumberEdits.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -64,7 +66,7 @@ public:
 QString trimmedNumber(double value)
 {
     // Shortest decimal text of the value rounded to 4 places, decimal comma.
-    return Dataset::displayText(QVariant(std::round(value * 10000.0) / 10000.0));
+    return numbers::displayText(numbers::roundHalfEven(value, 4));
 }
 
 template<typename T>
@@ -421,7 +423,7 @@ void TForm1::toggleApproval()
 void TForm1::addRecord()
 {
     Form11->DTimeP->setDate(DateT->date());
-    for (QLineEdit *e : {Form11->Edit1, Form11->Edit2, Form11->Edit3, Form11->Edit5})
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{Form11->Edit1, Form11->Edit2, Form11->Edit3, Form11->Edit5})
         e->clear();
     Form11->Edit4->setText(QStringLiteral("0"));
     Form11->Edit6->setText(QStringLiteral("0"));
@@ -442,7 +444,9 @@ void TForm1::changeRecord()
         Form11->Tag = TForm11::Change;
 
     Form11->price = data->asFloat(QStringLiteral("cena"));
+    Form11->basePrice = 0;
     Form11->Edit7->setText(trimmedNumber(Form11->price));
+    Form11->Edit8->clear();
     Form11->Edit9->setText(trimmedNumber(data->asFloat(QStringLiteral("kol_vo")) * Form11->price));
     Form11->DTimeP->setDate(data->value(QStringLiteral("data")).toDate());
     Form11->Edit1->setText(data->asString(QStringLiteral("fio")).trimmed());
@@ -476,10 +480,8 @@ void TForm1::changeRecord()
 
 void TForm1::showEditor()
 {
-    // The editor is shown once it can save records; until then the journal
-    // prepares it and stays as it is.
-    if (Form11->canSave())
-        showModalChild(Form11);
+    Form11->prepareForShowing();
+    showModalChild(Form11);
 }
 
 void TForm1::copyRecord()

@@ -199,7 +199,8 @@ void TForm4::takeRow()
     pick.itemId = int(oper->asInt(QStringLiteral("i_id")));
     pick.operId = int(oper->asInt(QStringLiteral("id")));
     pick.naimen = int(oper->asInt(QStringLiteral("NAIMEN")));
-    pick.price = prices::piecePrice(oper->asFloat(QStringLiteral("cena")), Form1->CBox1->isChecked(), Form1->ShiftNo);
+    pick.basePrice = oper->asFloat(QStringLiteral("cena"));
+    pick.price = prices::piecePrice(pick.basePrice, Form1->CBox1->isChecked(), Form1->ShiftNo);
     Dataset *control = DataModule6->Control;
     control->close();
     control->setSql(QStringLiteral("select marka from accounts_dep.izdel where id=") + sql::integer(pick.itemId));

@@ -28,6 +28,7 @@ public:
         int operId = 0;
         int naimen = 0;
         double price = 0;  // piece price with the day-off and shift factors
+        double basePrice = 0; // the operation's own price
         QString text;      // "marka; kind; Готовая продукция|Заготовки"
     };
 

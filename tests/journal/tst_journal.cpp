@@ -10,6 +10,7 @@
 #include "journal/TForm11.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
+#include "widgets/NumberEdits.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

@@ -1,0 +1,36 @@
+#include "Numbers.h"
+
+#include "Dataset.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace numbers {
+
+double roundHalfEven(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    // Texts of the product decide ties that binary arithmetic blurs
+    // (2.675 * 100 is 267.49999...).
+    const double nearest = std::nearbyint(scaled);
+    const QString exact = QString::number(scaled, 'f', 9);
+    if (exact.endsWith(QStringLiteral(".500000000"))) {
+        const double down = std::floor(scaled);
+        return (std::fmod(down, 2.0) == 0.0 ? down : down + 1.0) / scale;
+    }
+    return nearest / scale;
+}
+
+QString generalText(double value)
+{
+    return QLocale::c().toString(value, 'g', 15);
+}
+
+QString displayText(double value)
+{
+    return Dataset::displayLocale().toString(value, 'g', 15);
+}
+
+} // namespace numbers

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Rounding and the texts of numbers, on screen and in statements.
+namespace numbers {
+
+// Rounded to the given decimals, a half going to the even neighbour
+// (1.03125 -> 1.0312, 1.09375 -> 1.0938 at 4 decimals).
+double roundHalfEven(double value, int decimals);
+
+// General decimal text with up to 15 significant digits and a point, no
+// trailing zeros: the form numbers take in statements.
+QString generalText(double value);
+
+// The same with the client's decimal comma, for the screen.
+QString displayText(double value);
+
+} // namespace numbers
