@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 TForm11 *Form11 = nullptr;
@@ -144,6 +145,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     Button1->setDefault(true);
     Button2 = named(new QPushButton(QString(), this), "Button2");
     Button2->setToolTip(QStringLiteral("Закрыть"));
+    Button2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     Button2->setAutoDefault(false);
     for (QPushButton *b : {Button5, Button7, Button6})
         b->setAutoDefault(false);

@@ -1,0 +1,414 @@
+// The production record editor on a real database: add, change and copy with
+// their checks, the hours timesheet cell of each save, and the brigade.
+#include "TestSupport.h"
+
+#include "app/TForm23.h"
+#include "data/Dataset.h"
+#include "data/TDataModule6.h"
+#include "journal/TForm1.h"
+#include "journal/TForm11.h"
+#include "journal/TForm132.h"
+#include "reference/TForm4.h"
+#include "reference/TForm5.h"
+#include "widgets/DatePicker.h"
+#include "widgets/NumberEdits.h"
+#include "widgets/RadioGroup.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+const QDate Day(2020, 3, 31); // a Tuesday, the last of the month
+}
+
+class TestEditor : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<RunningProgram> program;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    TForm1 *journal = nullptr;
+
+    QVariant value(const QString &text) { return queryValue(*db, text); }
+    int operationOf(int product, int kind)
+    {
+        return value(QStringLiteral("select id from accounts_dep.oper where i_id=%1 and vid=%2 and naimen=0").arg(product).arg(kind)).toInt();
+    }
+    QVariant cell(int worker, int shift, const QDate &day)
+    {
+        return value(QStringLiteral("select d%4 from accounts_dep.h_tabel where w_id=%1 and smena=%2 and month=%3 and year=%5")
+                         .arg(worker).arg(shift).arg(day.month()).arg(day.day()).arg(day.year()));
+    }
+    // Fills the editor as the pickers and the keyboard would.
+    void fill(int worker, int product, int kind, double price, const QString &quantity, const QString &hours,
+              const QString &rejects = QStringLiteral("0"))
+    {
+        Form11->workerId = worker;
+        Form11->Edit1->setText(value(QStringLiteral("select fio from accounts_dep.person where id=%1").arg(worker)).toString());
+        Form11->itemId = product;
+        Form11->operId = operationOf(product, kind);
+        Form11->price = price;
+        Form11->Edit2->setText(value(QStringLiteral("select marka || '; ' || (select vid from accounts_dep.vid_oper where id=%2) "
+                                                    "|| '; Готовая продукция' from accounts_dep.izdel where id=%1")
+                                         .arg(product).arg(kind)).toString());
+        Form11->Edit3->setText(quantity);
+        Form11->Edit4->setText(rejects);
+        Form11->Edit6->setText(hours);
+        Form11->DTimeP->setDate(Day);
+    }
+    // Opens the editor from the journal's "Добавить" and acts in it.
+    void addThrough(std::function<void()> act)
+    {
+        dialogs->onExec = [act](QDialog *d) {
+            if (d == Form11)
+                act();
+            return int(QDialog::Rejected);
+        };
+        journal->addRecord();
+        dialogs->onExec = {};
+    }
+
+private slots:
+    void initTestCase() { db = std::make_unique<TestDatabase>(TestDatabase::Content::Demo); }
+    void init()
+    {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        program = std::make_unique<RunningProgram>(*db);
+        journal = program->journal;
+        Form23->Edit1->setText(QStringLiteral("brovink"));
+        Form23->signIn();
+        dialogs->shownDialogs.clear();
+    }
+    void cleanup()
+    {
+        program.reset();
+        dialogs.reset();
+    }
+    void cleanupTestCase() { db.reset(); }
+
+    void addWithBothPickers()
+    {
+        journal->RadioButton2->click();
+        bool fieldsLocked = false, brigadeOffered = false;
+        dialogs->onExec = [&](QDialog *d) {
+            if (d == Form5) {
+                DataModule6->Workers->locate("id", 103);
+                Form5->takeRow();
+                return Form5->result();
+            }
+            if (d == Form4) {
+                DataModule6->Oper->locate("id", operationOf(101, 3));
+                Form4->takeRow();
+                return Form4->result();
+            }
+            if (d == Form11) {
+                Form11->pickWorker();
+                Form11->pickOperation();
+                Form11->DTimeP->setDate(Day);
+                typeText(Form11->Edit3, QStringLiteral("12x"));
+                Form11->Edit6->setText(QStringLiteral("7"));
+                Form11->save();
+                fieldsLocked = !Form11->Edit3->isEnabled() && !Form11->Button1->isEnabled();
+                brigadeOffered = Form11->CheckBox1->isEnabled();
+                Form11->reject();
+            }
+            return int(QDialog::Rejected);
+        };
+        journal->addRecord();
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
+        QVERIFY(fieldsLocked);
+        QVERIFY(brigadeOffered);
+        QCOMPARE(Form11->Edit1->text(), QStringLiteral("Сидоров С.В."));
+        QCOMPARE(Form11->Edit2->text(), QStringLiteral("ШК-800; Сборка; Готовая продукция"));
+        const double least = value(QStringLiteral("select min(price) from accounts_dep.norm where o_id=%1").arg(operationOf(101, 3))).toDouble();
+        QCOMPARE(Form11->Edit8->text(), QString::number(least).replace('.', ','));
+        const QString row = value(QStringLiteral(
+            "select w_id||'|'||i_id||'|'||cena||'|'||kol_vo||'|'||brak||'|'||time||'|'||smena||'|'||ok||'|'||color||'|'||prize"
+            "||'|'||(vvod::date=current_date) from accounts_dep.smena where id=%1").arg(Form11->currentRecordId)).toString();
+        QCOMPARE(row, QStringLiteral("103|101|%1|12|0|7|2|no|0|0|true").arg(least));
+        QCOMPARE(cell(103, 2, Day).toInt(), 7); // the first record of the month makes the row
+        QVERIFY(cell(103, 2, Day.addDays(-1)).isNull());
+        // Closing returns the window to editing.
+        QVERIFY(Form11->Edit3->isEnabled() && Form11->Button1->isEnabled());
+    }
+
+    void checksAndTimesheet()
+    {
+        journal->RadioButton1->click();
+        // Missing fields.
+        addThrough([&] {
+            fill(104, 102, 3, 2.5, QString(), QStringLiteral("8"));
+            Form11->save();
+        });
+        QCOMPARE(dialogs->texts().last(), QStringLiteral("Все поля должны быть заполнены!"));
+        // Two records of one day: the cell holds both.
+        addThrough([&] {
+            fill(104, 102, 3, 2.5, "10", "5");
+            Form11->save();
+            Form11->reject();
+        });
+        addThrough([&] {
+            fill(104, 102, 4, 2.5, "10", "3");
+            Form11->save();
+            Form11->reject();
+        });
+        QCOMPARE(cell(104, 1, Day).toInt(), 8);
+        // The same key again is refused; shift 2 leaves the shift 1 row alone.
+        addThrough([&] {
+            fill(104, 102, 4, 2.5, "1", "1");
+            Form11->save();
+        });
+        QCOMPARE(dialogs->texts().last(), QStringLiteral("Позиция с такими параметрами уже заведена!"));
+        journal->RadioButton2->click();
+        addThrough([&] {
+            fill(104, 102, 4, 2.5, "1", "2");
+            Form11->save();
+            Form11->reject();
+        });
+        QCOMPARE(cell(104, 2, Day).toInt(), 2);
+        QCOMPARE(cell(104, 1, Day).toInt(), 8);
+        // 0 hours still make the row.
+        addThrough([&] {
+            fill(105, 102, 4, 2.5, "1", "0");
+            Form11->save();
+            Form11->reject();
+        });
+        QCOMPARE(cell(105, 2, Day).toInt(), 0);
+    }
+
+    void changeAndCopy()
+    {
+        journal->RadioButton1->click();
+        addThrough([&] {
+            fill(106, 103, 3, 3, "10", "6");
+            Form11->save();
+            Form11->reject();
+        });
+        const int id = Form11->currentRecordId;
+        execSql(*db, QStringLiteral("update accounts_dep.smena set ok='ok', prize=15, vvod='01.01.2020' where id=%1").arg(id));
+        journal->DateT->setDate(Day);
+        journal->changeDate();
+        QVERIFY(journal->ShiftData()->locate("id", id));
+
+        // Change: not its own duplicate; keeps ok, prize 0, vvod today; moves the day.
+        dialogs->onExec = [&](QDialog *d) {
+            if (d == Form11) {
+                Form11->DTimeP->setDate(Day.addDays(-1));
+                Form11->Edit6->setText(QStringLiteral("4"));
+                Form11->save();
+                Form11->reject();
+            }
+            return int(QDialog::Rejected);
+        };
+        journal->changeRecord();
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
+        QCOMPARE(value(QStringLiteral("select ok||'|'||prize||'|'||(vvod::date=current_date)||'|'||time||'|'||to_char(data,'DD.MM') "
+                                      "from accounts_dep.smena where id=%1").arg(id)).toString(),
+                 QStringLiteral("ok|0|true|4|30.03"));
+        QCOMPARE(cell(106, 1, Day.addDays(-1)).toInt(), 4);
+        QVERIFY(cell(106, 1, Day).isNull()); // the day it left keeps no hours
+
+        // Copy of a record onto the same key is refused.
+        journal->DateT->setDate(Day.addDays(-1));
+        journal->changeDate();
+        QVERIFY(journal->ShiftData()->locate("id", id));
+        dialogs->onExec = [&](QDialog *d) {
+            if (d == Form11)
+                Form11->save();
+            return int(QDialog::Rejected);
+        };
+        journal->copyRecord();
+        QCOMPARE(dialogs->texts().last(), QStringLiteral("Позиция с такими параметрами уже заведена!"));
+    }
+
+    void paintingNeedsAColour()
+    {
+        journal->RadioButton1->click();
+        addThrough([&] {
+            fill(107, 104, 5, 2, "10", "8"); // Окраска
+            Form11->Edit2->setText(Form11->Edit2->text().toLower()); // any letter case
+            Form11->Edit5->setEnabled(true);
+            Form11->save();
+        });
+        QCOMPARE(dialogs->texts().last(), QStringLiteral("Все поля должны быть заполнены!"));
+        addThrough([&] {
+            fill(107, 104, 5, 2, "10", "8");
+            Form11->Edit5->setText(QStringLiteral("3"));
+            Form11->save();
+            Form11->reject();
+        });
+        QCOMPARE(value(QStringLiteral("select color from accounts_dep.smena where id=%1").arg(Form11->currentRecordId)).toInt(), 3);
+        // Another operation empties and disables the colour; saved with 0.
+        dialogs->onExec = [&](QDialog *d) {
+            if (d == Form4) {
+                DataModule6->Oper->locate("id", operationOf(104, 6));
+                Form4->takeRow();
+            }
+            return int(QDialog::Rejected);
+        };
+        Form11->Edit5->setText(QStringLiteral("5"));
+        Form11->Edit5->setEnabled(true);
+        Form11->pickOperation();
+        QVERIFY(Form11->Edit5->text().isEmpty());
+        QVERIFY(!Form11->Edit5->isEnabled());
+        QVERIFY(!Form11->Label6->isEnabled());
+    }
+
+    void pricesRoundHalfToEven()
+    {
+        journal->RadioButton1->click();
+        addThrough([&] {
+            fill(108, 105, 3, 1.03125, "2", "8");
+            Form11->recalculate();
+            QCOMPARE(Form11->Edit7->text(), QStringLiteral("1,0312"));
+            Form11->save();
+            Form11->reject();
+        });
+        QCOMPARE(value(QStringLiteral("select cena from accounts_dep.smena where id=%1").arg(Form11->currentRecordId)).toDouble(), 1.0312);
+        Form11->price = 1.09375;
+        Form11->recalculate();
+        QCOMPARE(Form11->Edit7->text(), QStringLiteral("1,0938"));
+        QCOMPARE(Form11->Edit9->text(), QStringLiteral("2,1875"));
+    }
+
+    void brigade_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("rejects");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("memberHours");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("auxiliary worker") << 2.0 << "100" << "4" << "8" << 0 << 5 << 16.8 << 84.0;
+        QTest::newRow("painting operator") << 2.0 << "100" << "4" << "8" << 1 << 5 << 28.8 << 144.0;
+        QTest::newRow("rate rounded first") << 1.0 << "7" << "0" << "3" << 0 << 3 << 1.63 << 4.89;
+    }
+    void brigade()
+    {
+        QFETCH(double, price);
+        QFETCH(QString, quantity);
+        QFETCH(QString, rejects);
+        QFETCH(QString, hours);
+        QFETCH(int, kind);
+        QFETCH(int, memberHours);
+        QFETCH(double, rate);
+        QFETCH(double, amount);
+        journal->RadioButton1->click();
+        static int worker = 110;
+        ++worker;
+        double listed = -1;
+        int result = -1;
+        dialogs->onExec = [&](QDialog *d) {
+            if (d == Form5) {
+                DataModule6->Workers->locate("id", 125);
+                Form5->takeRow();
+                return Form5->result();
+            }
+            if (d == Form132) {
+                Form132->Edit1->setText(QString::number(memberHours));
+                Form132->confirm();
+                return Form132->result();
+            }
+            if (d == Form11) {
+                fill(worker, 106, 3, price, quantity, hours, rejects);
+                Form11->save();
+                Form11->CheckBox1->setChecked(true);
+                Form11->RadioGroup1->setItemIndex(kind);
+                Form11->addMember();
+                listed = Form11->person->asFloat("f_count");
+                Form11->saveBrigade();
+                result = Form11->result();
+            }
+            return int(QDialog::Rejected);
+        };
+        journal->addRecord();
+        QVERIFY2(!dialogs->texts().join('|').contains(QStringLiteral("Ошибка")), qPrintable(dialogs->texts().join('|')));
+        QCOMPARE(Form11->memberRate, rate);
+        QCOMPARE(listed, amount);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(value(QStringLiteral("select cena||'|'||kol_vo||'|'||brak||'|'||time||'|'||i_id||'|'||ok||'|'||to_char(data,'DD.MM.YYYY') "
+                                      "from accounts_dep.smena where o_id=7779 and w_id=125 and data='31.03.2020' and cena=%1").arg(amount)).toString(),
+                 QStringLiteral("%1|1|0|%2|106|no|31.03.2020").arg(amount).arg(memberHours));
+        QCOMPARE(value("select count(*) from accounts_dep.person_temp").toInt(), 0);
+        execSql(*db, "delete from accounts_dep.smena where o_id=7779");
+    }
+
+    // The typical day for the README: the editor filled in, the journal with
+    // the new record, the record approved.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("SMENA_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("SMENA_SCREENSHOTS not set");
+        journal->RadioButton1->click();
+        journal->show();
+        dialogs->onExec = [&](QDialog *d) {
+            if (d == Form11) {
+                fill(101, 109, 3, 26.75, "14", "8", "1");
+                Form11->recalculate();
+                Form11->show();
+                Form11->grab().save(folder + "/day-1-editor.png");
+                Form11->save();
+                Form11->CheckBox1->setChecked(true);
+                Form11->grab().save(folder + "/day-2-saved.png");
+                Form11->hide();
+                Form11->reject();
+            }
+            return int(QDialog::Rejected);
+        };
+        journal->addRecord();
+        journal->DateT->setDate(Day);
+        journal->changeDate();
+        journal->ShiftData()->locate("id", Form11->currentRecordId);
+        journal->grab().save(folder + "/day-3-journal.png");
+        journal->UserRole = QStringLiteral("0482");
+        journal->toggleApproval();
+        journal->grab().save(folder + "/day-4-approved.png");
+        journal->hide();
+    }
+
+    void closingWithoutSavingTheBrigade()
+    {
+        journal->RadioButton1->click();
+        dialogs->onExec = [&](QDialog *d) {
+            if (d == Form5) {
+                DataModule6->Workers->locate("id", 126);
+                Form5->takeRow();
+                return Form5->result();
+            }
+            if (d == Form132) {
+                Form132->Edit1->setText(QStringLiteral("2"));
+                Form132->confirm();
+                return Form132->result();
+            }
+            if (d == Form11) {
+                fill(120, 107, 3, 1, "10", "0");
+                Form11->save();
+                Form11->CheckBox1->setChecked(true);
+                Form11->addMember(); // 0 hours on the record: refused
+                Form11->Edit6->setEnabled(true);
+                Form11->Edit6->setText(QStringLiteral("4"));
+                Form11->addMember();
+                Form11->reject();
+            }
+            return int(QDialog::Rejected);
+        };
+        journal->addRecord();
+        QVERIFY(dialogs->texts().contains(QStringLiteral("У записи 0 часов: доплату бригаде рассчитать нельзя. Укажите время записи.")));
+        QCOMPARE(value("select count(*) from accounts_dep.person_temp").toInt(), 0);
+        QCOMPARE(value("select count(*) from accounts_dep.smena where o_id=7779").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestEditor)
+#include "tst_editor.moc"
