@@ -105,16 +105,24 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         }
         stored = whole ? QVariant(qint64(d)) : QVariant(d);
     }
-    if (index.row() >= table->recordCount()) {
-        table->insert();
-        if (m_fill)
-            m_fill(*table);
-    } else {
-        table->setCurrentRow(index.row());
-        table->edit();
+    // Called from the grid's editor: a refusal is reported, never thrown
+    // through the toolkit.
+    try {
+        if (index.row() >= table->recordCount()) {
+            table->insert();
+            if (m_fill)
+                m_fill(*table);
+        } else {
+            table->setCurrentRow(index.row());
+            table->edit();
+        }
+        table->setValue(field, stored);
+        table->post();
+    } catch (const std::exception &e) {
+        table->cancel();
+        emit valueRefused(QString::fromUtf8(e.what()));
+        return false;
     }
-    table->setValue(field, stored);
-    table->post();
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -487,8 +488,9 @@ void TForm1::showEditor()
 void TForm1::copyRecord()
 {
     Form11->Tag = TForm11::Copy;
+    // Back to no mode however the copy ends, so a later change is a change.
+    const auto reset = qScopeGuard([] { Form11->Tag = TForm11::None; });
     changeRecord();
-    Form11->Tag = TForm11::None;
 }
 
 void TForm1::deleteRecord()

@@ -381,8 +381,6 @@ void TForm11::brigadeToggled(bool on)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{RadioGroup1, Button5, Button6, Button7, DBGrid1})
         w->setEnabled(on);
-    if (!on && CheckBox1->isEnabled())
-        DBGrid1->setEnabled(true); // the saved record's list stays readable
 }
 
 void TForm11::reopenBrigade()
@@ -394,6 +392,13 @@ void TForm11::reopenBrigade()
 
 void TForm11::addMember()
 {
+    // The rate is the record's earnings per hour: without hours there is none,
+    // so say so before a member is chosen.
+    const double recordHours = DataModule6->FormatDecimal(Edit6->text().trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    if (recordHours == 0) {
+        dialogs::error(QStringLiteral("У записи 0 часов: доплату бригаде рассчитать нельзя. Укажите время записи."), this);
+        return;
+    }
     const auto member = Form5->choose(TForm5::BrigadeMember);
     if (!member)
         return;
@@ -401,11 +406,6 @@ void TForm11::addMember()
     memberHours = member->hours;
     const double quantity = Edit3->text().trimmed().toDouble() - Edit4->text().trimmed().toDouble();
     const double coefficient = RadioGroup1->itemIndex() == 1 ? 1.2 : 0.7;
-    const double recordHours = DataModule6->FormatDecimal(Edit6->text().trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-    if (recordHours == 0) {
-        dialogs::error(QStringLiteral("У записи 0 часов: доплату бригаде рассчитать нельзя. Укажите время записи."), this);
-        return;
-    }
     memberRate = numbers::roundHalfEven(coefficient * price * quantity / recordHours, 2);
     person->close();
     ins_person->execute(QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) values(")

@@ -130,8 +130,8 @@ void TForm10::save()
         // can be priced in "Норматив".
         Dataset *control = DataModule6->Control;
         control->close();
-        control->setSql(QStringLiteral("select max(id) as id from accounts_dep.oper where vid=") + kind
-                        + QStringLiteral(" and naimen=") + mark + QStringLiteral(" and i_id=") + product);
+        // The key this connection's insert just took, whatever others insert meanwhile.
+        control->setSql(QStringLiteral("select currval('accounts_dep.oper_id_seq') as id"));
         control->open();
         const qint64 id = control->asInt(QStringLiteral("id"));
         control->close();

@@ -123,6 +123,8 @@ std::optional<TForm26::Pick> TForm26::choose()
     dialogs::exec(this);
     Button1->show();
     Button2->show();
+    Tag = Manage;
+    Edit1->clear();
     item->close();
     DBGrid1->setColumnVisible(1, true);
     resize(585, height());

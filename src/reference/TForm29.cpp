@@ -27,6 +27,7 @@ TForm29::TForm29(QWidget *parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFrame(false);
+    Edit1->setFocusPolicy(Qt::ClickFocus); // out of the tab order
     CheckBox1 = new QCheckBox(QStringLiteral("Не используется"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     Button1 = new QPushButton(QStringLiteral("Записать"), this);

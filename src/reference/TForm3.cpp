@@ -119,6 +119,7 @@ std::optional<TForm3::Pick> TForm3::choose()
     m_pick = Pick();
     dialogs::exec(this);
     Button2->setDefault(false);
+    Edit1->clear(); // the list is whole again for the next opener
     Edit1->hide();
     DataModule6->Izdel->close();
     if (picked != 1)

@@ -99,6 +99,7 @@ std::optional<TForm8::Pick> TForm8::choose()
     m_pick = Pick();
     dialogs::exec(this);
     Button2->setDefault(false);
+    Edit1->clear(); // the list is whole again for the next opener
     Edit1->hide();
     DataModule6->Vid_oper->close();
     if (picked != 1)

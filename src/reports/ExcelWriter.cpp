@@ -77,6 +77,7 @@ struct ExcelWriter::Workbook
     lxw_worksheet *sheet = nullptr;
     lxw_format *formats[4] = {};     // plain, bold, text, text + bold
     QSet<quint64> textCells;          // cells given the text format
+    QSet<quint64> boldCells;          // cells last written bold
     QVector<int> longest;             // longest text written, by column - 1
     QSet<int> fitted;                 // columns to fit when saved
 
@@ -215,7 +216,15 @@ int ExcelWriter::write(int sheet, int column, int row, const QString &text, bool
     if (full && textFormat)
         b.textCells.insert(key);
     const bool isText = !b.textCells.isEmpty() && b.textCells.contains(key);
-    lxw_format *format = full || isText ? b.format(isText, full && bold) : nullptr;
+    // The full form sets bold on every write; the plain form keeps the font.
+    if (full) {
+        if (bold)
+            b.boldCells.insert(key);
+        else if (!b.boldCells.isEmpty())
+            b.boldCells.remove(key);
+    }
+    const bool isBold = full ? bold : (!b.boldCells.isEmpty() && b.boldCells.contains(key));
+    lxw_format *format = b.format(isText, isBold);
 
     const lxw_row_t r = lxw_row_t(row - 1);
     const lxw_col_t c = lxw_col_t(column - 1);

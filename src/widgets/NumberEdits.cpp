@@ -4,6 +4,8 @@
 
 namespace {
 
+bool asciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 // A key that types a character (as opposed to editing or moving keys).
 bool typesCharacter(const QKeyEvent *event)
 {
@@ -16,7 +18,7 @@ void keepOnly(QLineEdit *edit, bool decimal)
     QString text = edit->text();
     QString clean;
     for (QChar c : text) {
-        if (c.isDigit())
+        if (asciiDigit(c))
             clean += c;
         else if (decimal && (c == QLatin1Char(',') || c == QLatin1Char('.')))
             clean += QLatin1Char('.');
@@ -37,7 +39,7 @@ DigitEdit::DigitEdit(QWidget *parent) : QLineEdit(parent)
 
 void DigitEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (typesCharacter(event) && !event->text().at(0).isDigit())
+    if (typesCharacter(event) && !asciiDigit(event->text().at(0)))
         return;
     QLineEdit::keyPressEvent(event);
 }
@@ -55,7 +57,7 @@ void DecimalEdit::keyPressEvent(QKeyEvent *event)
             insert(QStringLiteral("."));
             return;
         }
-        if (!c.isDigit())
+        if (!asciiDigit(c))
             return;
     }
     QLineEdit::keyPressEvent(event);

@@ -332,7 +332,7 @@ private slots:
             return int(QDialog::Rejected);
         };
         journal->addRecord();
-        QVERIFY2(!dialogs->texts().join('|').contains(QStringLiteral("Ошибка")), qPrintable(dialogs->texts().join('|')));
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
         QCOMPARE(Form11->memberRate, rate);
         QCOMPARE(listed, amount);
         QCOMPARE(result, int(QDialog::Accepted));

@@ -240,7 +240,9 @@ private slots:
             onlyRowAfterDelete = norm->recordCount();
             // A new row typed into the blank last line; a bad price is refused.
             added = model->setData(model->index(model->rowCount() - 1, model->columnOf("norma")), 50);
-            badRefused = !model->setData(model->index(norm->recordCount() - 1, model->columnOf("price")), QStringLiteral("abc"));
+            badRefused = !model->setData(model->index(norm->recordCount() - 1, model->columnOf("price")), QStringLiteral("abc"))
+                         // too large for the column: the server refuses, the row stays
+                         && !model->setData(model->index(norm->recordCount() - 1, model->columnOf("norma")), QStringLiteral("99999999999"));
             priceSet = model->setData(model->index(norm->recordCount() - 1, model->columnOf("price")), QStringLiteral("3,25"));
             rowsAfterAdd = norm->recordCount();
             shownPrice = model->data(model->index(1, model->columnOf("price"))).toString();

@@ -86,7 +86,7 @@ private slots:
             QTest::keyClick(Form5->Edit1, Qt::Key_Up);
             afterUp = workers->recNo();
             typeText(Form5->Edit1, QStringLiteral("ab"));
-            QTest::keyClick(Form5->Edit1, Qt::Key_Left);
+            Form5->Edit1->setCursorPosition(0);
             QTest::keyClick(Form5->Edit1, Qt::Key_Delete); // does nothing in this field
             text = Form5->Edit1->text();
             return int(QDialog::Rejected);
@@ -373,6 +373,10 @@ private slots:
         QVERIFY(Form3->Edit1->isHidden());
         QVERIFY(!Form3->Button2->isDefault());
         QVERIFY(!DataModule6->Izdel->isActive());
+        // The menu's list afterwards shows every product again.
+        DataModule6->Izdel->open();
+        QCOMPARE(DataModule6->Izdel->recordCount(), queryValue(*db, "select count(*) from accounts_dep.izdel").toInt());
+        DataModule6->Izdel->close();
     }
 
     void kinds()

@@ -77,6 +77,9 @@ private slots:
         // Bold on every write: a plain rewrite makes a bold cell plain.
         QCOMPARE(writer.WriteCell(1, 3, 3, QStringLiteral("итого"), false, false, true), 1);
         QCOMPARE(writer.WriteCell(1, 3, 3, QStringLiteral("итого"), false, false, false), 1);
+        // The plain form changes no font.
+        QCOMPARE(writer.WriteCell(1, 4, 3, QStringLiteral("шапка"), false, false, true), 1);
+        QCOMPARE(writer.WriteCell(1, 4, 3, QStringLiteral("шапка 2"), 1), 1);
         QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(writer.SetVisible(true), 1);
         QCOMPARE(writer.savedFiles().size(), 1);
@@ -97,6 +100,8 @@ private slots:
         QCOMPARE(cells.value("F2").toObject().value("value").toString(), QStringLiteral("01.12.2026"));
         QVERIFY(!cells.contains("G2"));
         QVERIFY(!cells.value("C3").toObject().value("bold").toBool());
+        QVERIFY(cells.value("D3").toObject().value("bold").toBool());
+        QCOMPARE(cells.value("D3").toObject().value("value").toString(), QStringLiteral("шапка 2"));
         // The fitted column is wide enough for its longest text.
         QVERIFY(book.value("widths").toObject().value("A").toDouble() >= 40);
     }
