@@ -7,6 +7,7 @@
 #include "data/TDataModule6.h"
 #include "journal/TForm1.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -28,11 +29,9 @@ TForm23::TForm23(QWidget *parent) : QDialog(parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEchoMode(QLineEdit::Password);
     Edit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
-    Button1 = new QPushButton(QStringLiteral("Вход"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Вход"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Отмена"));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(5000);
@@ -45,7 +44,7 @@ TForm23::TForm23(QWidget *parent) : QDialog(parent)
     setFixedSize(330, 44);
     Edit1->setFocus();
 
-    connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { signIn(); }, this); });
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm23::signIn));
     connect(Button2, &QPushButton::clicked, this, &TForm23::reject);
     connect(Timer1, &QTimer::timeout, this, [] { app::requestQuit(); });
 }

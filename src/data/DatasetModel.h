@@ -1,13 +1,13 @@
 #pragma once
 
+#include "data/Dataset.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QString>
 #include <QVector>
 
 #include <functional>
-
-class Dataset;
 
 // One grid column: the field it shows, its title, width and alignment.
 struct GridColumn

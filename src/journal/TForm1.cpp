@@ -21,6 +21,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 #include "widgets/NumberEdits.h"
 
 #include <QCheckBox>
@@ -183,12 +184,12 @@ void TForm1::buildWindow()
     });
     DBGrid2->setDataSource(DataSource1);
 
-    Button1 = named(new QPushButton(QStringLiteral("Добавить"), this), "Button1");
-    Button2 = named(new QPushButton(QStringLiteral("Изменить"), this), "Button2");
-    Button3 = named(new QPushButton(QStringLiteral("Удалить"), this), "Button3");
-    Button8 = named(new QPushButton(QStringLiteral("Обновить"), this), "Button8");
-    Button5 = named(new QPushButton(QStringLiteral("Ср.сд./хоз. работы"), this), "Button5");
-    Button4 = named(new QPushButton(QStringLiteral("Выход"), this), "Button4");
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Добавить"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Изменить"));
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("Удалить"));
+    Button8 = widgets::makeButton(this, "Button8", QStringLiteral("Обновить"));
+    Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Ср.сд./хоз. работы"));
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
     for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
         b->setAutoDefault(false);
     // The household works list is not part of this build yet.
@@ -228,9 +229,6 @@ void TForm1::buildWindow()
     layout->addLayout(bottom);
     setFixedSize(1284, 585 + MainMenu1->sizeHint().height());
 
-    const auto guard = [this](void (TForm1::*handler)()) {
-        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
-    };
     RadioButton1->setChecked(true);
     chooseShift(1);
     ShiftNo = 0; // set by the login
@@ -240,14 +238,14 @@ void TForm1::buildWindow()
             if (checked)
                 chooseShift(shift);
         });
-    connect(DateT, &DatePicker::dateAccepted, this, guard(&TForm1::changeDate));
+    connect(DateT, &DatePicker::dateAccepted, this, dialogs::handler(this, &TForm1::changeDate));
     connect(CBox1, &QCheckBox::stateChanged, this, &TForm1::dayOffChanged);
-    connect(Button8, &QPushButton::clicked, this, guard(&TForm1::reload));
-    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, guard(&TForm1::toggleApproval));
-    connect(Button1, &QPushButton::clicked, this, guard(&TForm1::addRecord));
-    connect(Button2, &QPushButton::clicked, this, guard(&TForm1::changeRecord));
-    connect(N21, &QAction::triggered, this, guard(&TForm1::copyRecord));
-    connect(Button3, &QPushButton::clicked, this, guard(&TForm1::deleteRecord));
+    connect(Button8, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::reload));
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, dialogs::handler(this, &TForm1::toggleApproval));
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::addRecord));
+    connect(Button2, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::changeRecord));
+    connect(N21, &QAction::triggered, this, dialogs::handler(this, &TForm1::copyRecord));
+    connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::deleteRecord));
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -12,6 +12,7 @@
 #include "reference/TForm5.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 #include "widgets/ListWindow.h"
 #include "widgets/NumberEdits.h"
 #include "widgets/RadioGroup.h"
@@ -81,10 +82,10 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
 
     Edit1 = display(this, "Edit1");
     Edit1->installEventFilter(this);
-    Button3 = named(new QPushButton(QStringLiteral("..."), this), "Button3");
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("..."));
     Edit2 = display(this, "Edit2");
     Edit2->installEventFilter(this);
-    Button4 = named(new QPushButton(QStringLiteral("..."), this), "Button4");
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("..."));
     Edit3 = named(new DigitEdit(this), "Edit3");
     Edit6 = named(new DigitEdit(this), "Edit6");
     Edit6->setText(QStringLiteral("0"));
@@ -138,12 +139,12 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     auto *source = new DataSource(this);
     source->setDataSet(person);
     DBGrid1->setDataSource(source);
-    Button5 = named(new QPushButton(QStringLiteral("Добавить"), this), "Button5");
-    Button7 = named(new QPushButton(QStringLiteral("Удалить"), this), "Button7");
-    Button6 = named(new QPushButton(QStringLiteral("Сохранить"), this), "Button6");
-    Button1 = named(new QPushButton(QStringLiteral("Запись"), this), "Button1");
+    Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Добавить"));
+    Button7 = widgets::makeButton(this, "Button7", QStringLiteral("Удалить"));
+    Button6 = widgets::makeButton(this, "Button6", QStringLiteral("Сохранить"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Запись"));
     Button1->setDefault(true);
-    Button2 = named(new QPushButton(QString(), this), "Button2");
+    Button2 = widgets::makeButton(this, "Button2", QString());
     Button2->setToolTip(QStringLiteral("Закрыть"));
     Button2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     Button2->setAutoDefault(false);
@@ -179,17 +180,14 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     setTabOrder(Edit5, DTimeP);
     setTabOrder(DTimeP, Edit4);
 
-    const auto guard = [this](void (TForm11::*handler)()) {
-        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
-    };
-    connect(Button3, &QPushButton::clicked, this, guard(&TForm11::pickWorker));
-    connect(Button4, &QPushButton::clicked, this, guard(&TForm11::pickOperation));
-    connect(Button1, &QPushButton::clicked, this, guard(&TForm11::save));
+    connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::pickWorker));
+    connect(Button4, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::pickOperation));
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::save));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm11::brigadeToggled);
-    connect(Button5, &QPushButton::clicked, this, guard(&TForm11::addMember));
-    connect(Button7, &QPushButton::clicked, this, guard(&TForm11::removeMember));
-    connect(Button6, &QPushButton::clicked, this, guard(&TForm11::saveBrigade));
+    connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::addMember));
+    connect(Button7, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::removeMember));
+    connect(Button6, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::saveBrigade));
     setSavedState(false);
 }
 

@@ -1,6 +1,7 @@
 #include "TForm132.h"
 
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 #include "widgets/NumberEdits.h"
 
 #include <QDialogButtonBox>
@@ -26,20 +27,15 @@ TForm132::TForm132(QWidget *parent) : QDialog(parent)
     Label2->setFont(bold);
     Edit1 = new DigitEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Button1 = new QPushButton(QStringLiteral("Запись"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Запись"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Отмена"));
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0, 1, 2);
     grid->addWidget(Label2, 1, 0);
     grid->addWidget(Edit1, 1, 1);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addStretch(1);
-    bar->addWidget(Button2);
+    auto *bar = widgets::buttonBar({Button1}, {Button2});
     grid->addLayout(bar, 2, 0, 1, 2);
 
     connect(Button1, &QPushButton::clicked, this, &TForm132::confirm);

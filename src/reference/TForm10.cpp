@@ -7,6 +7,7 @@
 #include "reference/TForm3.h"
 #include "reference/TForm8.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,10 +37,8 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
-    Button3 = new QPushButton(QStringLiteral("..."), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button4 = new QPushButton(QStringLiteral("..."), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("..."));
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("..."));
     for (QPushButton *b : {Button3, Button4}) {
         b->setAutoDefault(false);
         b->setFixedWidth(28);
@@ -47,11 +46,9 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("Готовая продукция"), QStringLiteral("Заготовки")});
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Записать"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Отмена"));
 
     auto *box = new QGroupBox(QStringLiteral("Цена операции"), this);
     auto *grid = new QGridLayout(box);
@@ -63,18 +60,15 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     grid->addWidget(Button4, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Вид"), box), 2, 0);
     grid->addWidget(ComboBox1, 2, 1);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addStretch(1);
-    bar->addWidget(Button2);
+    auto *bar = widgets::buttonBar({Button1}, {Button2});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(bar);
     resize(460, 160);
 
-    connect(Button3, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { pickProduct(); }, this); });
-    connect(Button4, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { pickKind(); }, this); });
-    connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { save(); }, this); });
+    connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm10::pickProduct));
+    connect(Button4, &QPushButton::clicked, this, dialogs::handler(this, &TForm10::pickKind));
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm10::save));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "data/TDataModule6.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 #include "widgets/LookupCombo.h"
 
 #include <QApplication>
@@ -50,11 +51,9 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     LCB_department->setLookup(m_department, QStringLiteral("id"), QStringLiteral("s_caption"));
     LCB_staffpos->setLookup(m_staffpos, QStringLiteral("id"), QStringLiteral("s_caption"));
     LCB_roles->setLookup(m_roles, QStringLiteral("id"), QStringLiteral("s_caption"));
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Записать"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Отмена"));
 
     auto *box = new QGroupBox(QStringLiteral("Данные о работнике"), this);
     auto *form = new QFormLayout(box);
@@ -62,10 +61,7 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Подразделение"), LCB_department);
     form->addRow(QStringLiteral("Должность"), LCB_staffpos);
     form->addRow(QStringLiteral("Роль"), LCB_roles);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addStretch(1);
-    bar->addWidget(Button2);
+    auto *bar = widgets::buttonBar({Button1}, {Button2});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(bar);
@@ -75,7 +71,7 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { save(); }, this); });
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm2::save));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

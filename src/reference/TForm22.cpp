@@ -5,6 +5,7 @@
 #include "data/TDataModule6.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 #include "widgets/ListWindow.h"
 
 #include <QHBoxLayout>
@@ -50,24 +51,19 @@ TForm22::TForm22(QWidget *parent) : QDialog(parent)
     connect(DBGrid1->datasetModel(), &DatasetModel::valueRefused, this,
             [this](const QString &text) { dialogs::showException(text, this); });
 
-    Button1 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Сохранить"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Удалить"));
     Button2->setAutoDefault(false);
 
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addStretch(1);
-    bar->addWidget(Button2);
+    auto *bar = widgets::buttonBar({Button1}, {Button2});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(bar);
     resize(380, 260);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { save(); }, this); });
-    connect(Button2, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { deleteNorm(); }, this); });
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm22::save));
+    connect(Button2, &QPushButton::clicked, this, dialogs::handler(this, &TForm22::deleteNorm));
 }
 
 TForm22::~TForm22()

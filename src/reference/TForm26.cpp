@@ -8,6 +8,7 @@
 #include "reference/TForm29.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -42,25 +43,14 @@ TForm26::TForm26(QWidget *parent) : ListWindow(parent)
     for (const char *name : {"id_nom1", "id_nom2", "id_nom3"})
         item_gds->declareParam(QLatin1String(name), ParamList::Type::Float);
 
-    auto *source = new DataSource(this);
-    source->setDataSet(item);
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGridColumns({{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 407},
+    DBGrid1 = makeGrid(item, {{QStringLiteral("s_caption"), QStringLiteral("Наименование"), 407},
                              {QStringLiteral("s_excl"), QStringLiteral("Не используется"), 125, Qt::AlignCenter}});
-    DBGrid1->setDataSource(source);
 
-    Button2 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button1 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("Поиск"));
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Добавить"));
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("Изменить"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Удалить"));
+    Edit1 = makeSearchField(QStringLiteral("Поиск"));
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
     for (QPushButton *b : {Button2, Button3, Button1, Button4})
         b->setAutoDefault(false);
 
@@ -79,14 +69,8 @@ TForm26::TForm26(QWidget *parent) : ListWindow(parent)
     setSearch(Edit1, [this] { return item; }, QStringLiteral("s_caption"), SearchKeys::TypingOnly,
               [this] { return Tag == Picker ? InUse : QString(); });
 
-    const auto guard = [this](void (TForm26::*handler)()) {
-        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
-    };
-    connect(Button2, &QPushButton::clicked, this, guard(&TForm26::addGroup));
-    connect(Button3, &QPushButton::clicked, this, guard(&TForm26::takeRow));
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(&TForm26::takeRow));
-    connect(Button1, &QPushButton::clicked, this, guard(&TForm26::deleteGroup));
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    wireButtons(this, DBGrid1, Button2, &TForm26::addGroup, Button3, &TForm26::takeRow, Button1,
+                &TForm26::deleteGroup, Button4);
 }
 
 TForm26::~TForm26()

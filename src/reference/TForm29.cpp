@@ -6,6 +6,7 @@
 #include "data/TDataModule6.h"
 #include "reference/TForm26.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -30,27 +31,22 @@ TForm29::TForm29(QWidget *parent) : QDialog(parent)
     Edit1->setFocusPolicy(Qt::ClickFocus); // out of the tab order
     CheckBox1 = new QCheckBox(QStringLiteral("Не используется"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Записать"));
     Button1->setDefault(true);
-    Button6 = new QPushButton(QStringLiteral("Выход"), this);
-    Button6->setObjectName(QStringLiteral("Button6"));
+    Button6 = widgets::makeButton(this, "Button6", QStringLiteral("Выход"));
 
     auto *box = new QGroupBox(QStringLiteral("Номенклатурная группа"), this);
     auto *grid = new QGridLayout(box);
     grid->addWidget(new QLabel(QStringLiteral("Наименование"), box), 0, 0);
     grid->addWidget(Edit1, 0, 1);
     grid->addWidget(CheckBox1, 1, 1);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addStretch(1);
-    bar->addWidget(Button6);
+    auto *bar = widgets::buttonBar({Button1}, {Button6});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(bar);
     resize(420, 130);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { save(); }, this); });
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm29::save));
     connect(Button6, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -9,6 +9,7 @@
 #include "reference/TForm7.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 #include "widgets/LookupCombo.h"
 #include "widgets/NumberEdits.h"
 
@@ -43,34 +44,18 @@ TForm3::TForm3(QWidget *parent) : ListWindow(parent)
     Izdel_Smena->declareParam(QStringLiteral("id_ii"), ParamList::Type::Integer);
     Izdel_Smena->declareParam(QStringLiteral("dt"), ParamList::Type::DateTime);
 
-    auto *source = new DataSource(this);
-    source->setDataSet(DataModule6->Izdel);
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGridColumns({{QStringLiteral("marka"), QStringLiteral("Марка изделия"), 260},
+    DBGrid1 = makeGrid(DataModule6->Izdel, {{QStringLiteral("marka"), QStringLiteral("Марка изделия"), 260},
                              {QStringLiteral("nom"), QStringLiteral("Номенклатурная группа"), 220},
                              {QStringLiteral("massa"), QStringLiteral("Коробки"), 80}});
-    DBGrid1->setDataSource(source);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("Поиск"));
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Edit1 = makeSearchField(QStringLiteral("Поиск"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Добавить"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Изменить"));
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("Удалить"));
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
 
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addWidget(Button2);
-    bar->addWidget(Button3);
-    bar->addStretch(1);
-    bar->addWidget(Button4);
+    auto *bar = widgets::buttonBar({Button1, Button2, Button3}, {Button4});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Edit1);
@@ -79,14 +64,8 @@ TForm3::TForm3(QWidget *parent) : ListWindow(parent)
 
     setSearch(Edit1, [] { return DataModule6->Izdel; }, QStringLiteral("marka"), SearchKeys::AllButUpDown);
 
-    const auto guard = [this](void (TForm3::*handler)()) {
-        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
-    };
-    connect(Button1, &QPushButton::clicked, this, guard(&TForm3::addProduct));
-    connect(Button2, &QPushButton::clicked, this, guard(&TForm3::takeRow));
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(&TForm3::takeRow));
-    connect(Button3, &QPushButton::clicked, this, guard(&TForm3::deleteProduct));
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    wireButtons(this, DBGrid1, Button1, &TForm3::addProduct, Button2, &TForm3::takeRow, Button3,
+                &TForm3::deleteProduct, Button4);
 }
 
 TForm3::~TForm3()

@@ -12,6 +12,7 @@
 #include "reports/ExcelWriter.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,11 +58,7 @@ TForm4::TForm4(QWidget *parent) : ListWindow(parent)
         QStringLiteral("and oper.vid=vid_oper.id order by izdel.marka, vid_oper.vid, oper.naimen"),
     });
 
-    auto *source = new DataSource(this);
-    source->setDataSet(DataModule6->Oper);
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGridColumns({{QStringLiteral("MARKA"), QStringLiteral("Марка"), 300},
+    DBGrid1 = makeGrid(DataModule6->Oper, {{QStringLiteral("MARKA"), QStringLiteral("Марка"), 300},
                              {QStringLiteral("s_caption"), QStringLiteral("Ном. гр. "), 300},
                              {QStringLiteral("VID"), QStringLiteral("Опреция"), 243},
                              {QStringLiteral("cena"), QStringLiteral("Цена (min)"), 74},
@@ -71,27 +68,19 @@ TForm4::TForm4(QWidget *parent) : ListWindow(parent)
                              {QStringLiteral("i_id"), QStringLiteral("i_id"), 40},
                              {QStringLiteral("oper_vid"), QStringLiteral("oper_vid"), 40}},
                             {true, true, true, true, true, true, false, false, false});
-    DBGrid1->setDataSource(source);
 
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Добавить"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button5 = new QPushButton(QStringLiteral("Excel"), this);
-    Button5->setObjectName(QStringLiteral("Button5"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Изменить"));
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("Удалить"));
+    Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Excel"));
     CheckBox1 = new QCheckBox(QStringLiteral("Цены"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     QFont bold = CheckBox1->font();
     bold.setBold(true);
     CheckBox1->setFont(bold);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("Поиск по марке"));
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    Edit1 = makeSearchField(QStringLiteral("Поиск по марке"));
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
     for (QPushButton *b : {Button3, Button5, Button4})
         b->setAutoDefault(false);
 
@@ -111,14 +100,11 @@ TForm4::TForm4(QWidget *parent) : ListWindow(parent)
     setSearch(Edit1, [] { return DataModule6->Oper; }, QStringLiteral("marka"), SearchKeys::TypingOnly, {},
               SearchMatch::Anywhere);
 
-    const auto guard = [this](void (TForm4::*handler)()) {
-        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
-    };
-    connect(Button1, &QPushButton::clicked, this, guard(&TForm4::addOperation));
-    connect(Button2, &QPushButton::clicked, this, guard(&TForm4::takeRow));
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(&TForm4::doubleClick));
-    connect(Button3, &QPushButton::clicked, this, guard(&TForm4::deleteOperation));
-    connect(Button5, &QPushButton::clicked, this, guard(&TForm4::exportPrices));
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm4::addOperation));
+    connect(Button2, &QPushButton::clicked, this, dialogs::handler(this, &TForm4::takeRow));
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, dialogs::handler(this, &TForm4::doubleClick));
+    connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm4::deleteOperation));
+    connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm4::exportPrices));
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 }
 

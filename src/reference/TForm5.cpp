@@ -8,6 +8,7 @@
 #include "reference/TForm2.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 #include "widgets/NumberEdits.h"
 
 #include <QHBoxLayout>
@@ -24,26 +25,15 @@ TForm5::TForm5(QWidget *parent) : ListWindow(parent)
     setWindowTitle(QStringLiteral("Список рабочих"));
     Form5 = this;
 
-    auto *source = new DataSource(this);
-    source->setDataSet(DataModule6->Workers);
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGridColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
+    DBGrid1 = makeGrid(DataModule6->Workers, {{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
                              {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 250}});
-    DBGrid1->setDataSource(source);
 
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Добавить"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("Поиск"));
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Изменить"));
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("Удалить"));
+    Edit1 = makeSearchField(QStringLiteral("Поиск"));
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(Button1);
@@ -58,14 +48,8 @@ TForm5::TForm5(QWidget *parent) : ListWindow(parent)
 
     setSearch(Edit1, [] { return DataModule6->Workers; }, QStringLiteral("fio"), SearchKeys::TypingOnly);
 
-    const auto guard = [this](void (TForm5::*handler)()) {
-        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
-    };
-    connect(Button1, &QPushButton::clicked, this, guard(&TForm5::addWorker));
-    connect(Button2, &QPushButton::clicked, this, guard(&TForm5::takeRow));
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(&TForm5::takeRow));
-    connect(Button3, &QPushButton::clicked, this, guard(&TForm5::deleteWorker));
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    wireButtons(this, DBGrid1, Button1, &TForm5::addWorker, Button2, &TForm5::takeRow, Button3,
+                &TForm5::deleteWorker, Button4);
 }
 
 TForm5::~TForm5()

@@ -6,6 +6,7 @@
 #include "data/Table.h"
 #include "data/TDataModule6.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 #include "widgets/LookupCombo.h"
 #include "widgets/NumberEdits.h"
 
@@ -38,27 +39,22 @@ TForm7::TForm7(QWidget *parent) : QDialog(parent)
     cb_item = new LookupCombo(this);
     cb_item->setObjectName(QStringLiteral("cb_item"));
     cb_item->setLookup(item, QStringLiteral("id"), QStringLiteral("s_caption"));
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Записать"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Отмена"));
 
     auto *box = new QGroupBox(QStringLiteral("Данные об изделии"), this);
     auto *form = new QFormLayout(box);
     form->addRow(QStringLiteral("Марка"), Edit1);
     form->addRow(QStringLiteral("Расценка"), Edit2);
     form->addRow(QStringLiteral("Номенклатурная группа"), cb_item);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addStretch(1);
-    bar->addWidget(Button2);
+    auto *bar = widgets::buttonBar({Button1}, {Button2});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(bar);
     resize(420, 170);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { save(); }, this); });
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm7::save));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

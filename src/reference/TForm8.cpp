@@ -7,6 +7,7 @@
 #include "reference/TForm9.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -29,33 +30,17 @@ TForm8::TForm8(QWidget *parent) : ListWindow(parent)
     setSizeGripEnabled(true);
     Form8 = this;
 
-    auto *source = new DataSource(this);
-    source->setDataSet(DataModule6->Vid_oper);
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setGridColumns({{QStringLiteral("VID"), QStringLiteral("Операции"), 330}});
-    DBGrid1->setDataSource(source);
+    DBGrid1 = makeGrid(DataModule6->Vid_oper, {{QStringLiteral("VID"), QStringLiteral("Операции"), 330}});
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("Поиск"));
+    Edit1 = makeSearchField(QStringLiteral("Поиск"));
     Edit1->hide();
-    Button1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Добавить"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Изменить"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("Удалить"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button4 = new QPushButton(QStringLiteral("Выход"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Изменить"));
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("Удалить"));
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
 
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addWidget(Button2);
-    bar->addWidget(Button3);
-    bar->addStretch(1);
-    bar->addWidget(Button4);
+    auto *bar = widgets::buttonBar({Button1, Button2, Button3}, {Button4});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Edit1);
@@ -64,14 +49,8 @@ TForm8::TForm8(QWidget *parent) : ListWindow(parent)
 
     setSearch(Edit1, [] { return DataModule6->Vid_oper; }, QStringLiteral("vid"), SearchKeys::TypingOnly);
 
-    const auto guard = [this](void (TForm8::*handler)()) {
-        return [this, handler] { dialogs::guarded([&] { (this->*handler)(); }, this); };
-    };
-    connect(Button1, &QPushButton::clicked, this, guard(&TForm8::addKind));
-    connect(Button2, &QPushButton::clicked, this, guard(&TForm8::takeRow));
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(&TForm8::takeRow));
-    connect(Button3, &QPushButton::clicked, this, guard(&TForm8::deleteKind));
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    wireButtons(this, DBGrid1, Button1, &TForm8::addKind, Button2, &TForm8::takeRow, Button3,
+                &TForm8::deleteKind, Button4);
 }
 
 TForm8::~TForm8()

@@ -4,6 +4,7 @@
 #include "data/Table.h"
 #include "data/TDataModule6.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,25 +21,20 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(128);
-    Button1 = new QPushButton(QStringLiteral("Записать"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Записать"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Отмена"));
 
     auto *box = new QGroupBox(QStringLiteral("Вид операции"), this);
     auto *form = new QFormLayout(box);
     form->addRow(QStringLiteral("Операция"), Edit1);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(Button1);
-    bar->addStretch(1);
-    bar->addWidget(Button2);
+    auto *bar = widgets::buttonBar({Button1}, {Button2});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(bar);
     resize(380, 120);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { save(); }, this); });
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm9::save));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

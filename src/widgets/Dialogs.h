@@ -58,4 +58,11 @@ void guarded(Fn &&fn, QWidget *parent = nullptr)
         showException(QString::fromUtf8(e.what()), parent);
     }
 }
+
+// A slot that runs a window's handler guarded.
+template<typename W>
+auto handler(W *window, void (W::*method)())
+{
+    return [window, method] { guarded([&] { (window->*method)(); }, window); };
+}
 } // namespace dialogs

@@ -9,6 +9,25 @@
 
 ListWindow::ListWindow(QWidget *parent) : QDialog(parent) {}
 
+DBGrid *ListWindow::makeGrid(Dataset *dataset, const QVector<GridColumn> &columns, const QVector<bool> &visible)
+{
+    auto *source = new DataSource(this);
+    source->setDataSet(dataset);
+    auto *grid = new DBGrid(this);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setGridColumns(columns, visible);
+    grid->setDataSource(source);
+    return grid;
+}
+
+QLineEdit *ListWindow::makeSearchField(const QString &placeholder)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QStringLiteral("Edit1"));
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
 void ListWindow::setSearch(QLineEdit *edit, std::function<Dataset *()> dataset, const QString &field,
                            SearchKeys keys, std::function<QString()> baseFilter, SearchMatch match)
 {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "data/DatasetModel.h"
+#include "widgets/DBGrid.h"
+#include "widgets/Dialogs.h"
+
 #include <QDialog>
+#include <QPushButton>
 
 #include <functional>
 
 class Dataset;
 class QLineEdit;
-class QPushButton;
 
 // What the reference lists have in common: a search field that filters the
 // list by the typed prefix and moves it with Up and Down, management and
@@ -40,6 +44,23 @@ protected:
     void setSearch(QLineEdit *edit, std::function<Dataset *()> dataset, const QString &field, SearchKeys keys,
                    std::function<QString()> baseFilter = {}, SearchMatch match = SearchMatch::Prefix);
     QLineEdit *searchField() const { return m_search; }
+
+    // The list's grid (DBGrid1) over a dataset, and its search field (Edit1).
+    DBGrid *makeGrid(Dataset *dataset, const QVector<GridColumn> &columns, const QVector<bool> &visible = {});
+    QLineEdit *makeSearchField(const QString &placeholder = QStringLiteral("Поиск"));
+
+    // The usual wiring: add, take (also a double click on the grid), delete
+    // and exit buttons of a list window.
+    template<typename W>
+    void wireButtons(W *window, DBGrid *grid, QPushButton *add, void (W::*addRow)(), QPushButton *take,
+                     void (W::*takeRow)(), QPushButton *remove, void (W::*removeRow)(), QPushButton *exit)
+    {
+        connect(add, &QPushButton::clicked, this, dialogs::handler(window, addRow));
+        connect(take, &QPushButton::clicked, this, dialogs::handler(window, takeRow));
+        connect(grid, &QAbstractItemView::doubleClicked, this, dialogs::handler(window, takeRow));
+        connect(remove, &QPushButton::clicked, this, dialogs::handler(window, removeRow));
+        connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    }
 
     // Sets the buttons for a picker (take button "Выбрать", default; the others
     // hidden; search field shown, emptied) or for management ("Изменить", not default).

@@ -1,0 +1,24 @@
+#include "Widgets.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace widgets {
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new QPushButton(caption, parent), name);
+}
+
+QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right)
+{
+    auto *bar = new QHBoxLayout;
+    for (QWidget *w : left)
+        bar->addWidget(w);
+    bar->addStretch(1);
+    for (QWidget *w : right)
+        bar->addWidget(w);
+    return bar;
+}
+
+} // namespace widgets

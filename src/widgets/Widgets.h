@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+class QHBoxLayout;
+class QPushButton;
+class QWidget;
+
+// Small helpers every window uses to build its controls.
+namespace widgets {
+
+// Gives an object its name (controls are found by name, by tests too).
+template<typename T>
+T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption);
+
+// A bar of buttons: some on the left, a stretch, the rest on the right.
+QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right);
+
+} // namespace widgets
