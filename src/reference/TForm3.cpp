@@ -91,17 +91,8 @@ void TForm3::manage()
 
 std::optional<TForm3::Pick> TForm3::choose()
 {
-    Tag = Picker;
-    DataModule6->Izdel->open();
-    preparePicker(Button2, {Button1, Button3});
-    picked = 0;
     m_pick = Pick();
-    dialogs::exec(this);
-    Button2->setDefault(false);
-    Edit1->clear(); // the list is whole again for the next opener
-    Edit1->hide();
-    DataModule6->Izdel->close();
-    if (picked != 1)
+    if (!runPicker(Picker, DataModule6->Izdel, Button2, {Button1, Button3}, true))
         return std::nullopt;
     return m_pick;
 }

@@ -125,19 +125,15 @@ void TForm4::manage()
 
 std::optional<TForm4::Pick> TForm4::choose(int currentOperation)
 {
-    Tag = Picker;
     Dataset *oper = DataModule6->Oper;
-    oper->open();
-    preparePicker(Button2, {Button1, Button3});
-    if (currentOperation == 0 || !oper->locate(QStringLiteral("id"), currentOperation))
-        oper->first();
-    picked = 0;
     m_pick = Pick();
-    dialogs::exec(this);
+    const bool taken = runPicker(Picker, oper, Button2, {Button1, Button3}, false, [&] {
+        if (currentOperation == 0 || !oper->locate(QStringLiteral("id"), currentOperation))
+            oper->first();
+    });
     // The editor's part after the pick: the list shows every operation again.
     oper->setFiltered(false);
-    oper->close();
-    if (picked != 1)
+    if (!taken)
         return std::nullopt;
     return m_pick;
 }

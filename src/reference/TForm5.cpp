@@ -70,18 +70,12 @@ void TForm5::manage()
 
 std::optional<TForm5::Pick> TForm5::choose(Mode mode)
 {
-    Tag = mode;
-    DataModule6->Workers->open();
-    if (mode == BrigadeMember) {
-        preparePicker(Button2, {Button3});
-    } else {
-        preparePicker(Button2, {Button1, Button3});
-    }
-    picked = 0;
     m_pick = Pick();
-    dialogs::exec(this);
-    DataModule6->Workers->close();
-    if (picked != 1)
+    // The brigade's list keeps "Добавить" as the last opener left it.
+    const bool taken = mode == BrigadeMember
+                           ? runPicker(mode, DataModule6->Workers, Button2, {Button3}, false)
+                           : runPicker(mode, DataModule6->Workers, Button2, {Button1, Button3}, false);
+    if (!taken)
         return std::nullopt;
     return m_pick;
 }

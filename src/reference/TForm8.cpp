@@ -71,17 +71,8 @@ void TForm8::manage()
 
 std::optional<TForm8::Pick> TForm8::choose()
 {
-    Tag = Picker;
-    DataModule6->Vid_oper->open();
-    preparePicker(Button2, {Button1, Button3});
-    picked = 0;
     m_pick = Pick();
-    dialogs::exec(this);
-    Button2->setDefault(false);
-    Edit1->clear(); // the list is whole again for the next opener
-    Edit1->hide();
-    DataModule6->Vid_oper->close();
-    if (picked != 1)
+    if (!runPicker(Picker, DataModule6->Vid_oper, Button2, {Button1, Button3}, true))
         return std::nullopt;
     return m_pick;
 }

@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "data/SqlFormat.h"
+#include "widgets/Dialogs.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -100,6 +101,25 @@ void ListWindow::preparePicker(QPushButton *take, std::initializer_list<QPushBut
         m_search->show();
         m_search->clear();
     }
+}
+
+bool ListWindow::runPicker(int mode, Dataset *data, QPushButton *take, std::initializer_list<QPushButton *> hidden,
+                           bool hideSearchAfter, const std::function<void()> &place)
+{
+    Tag = mode;
+    data->open();
+    preparePicker(take, hidden);
+    if (place)
+        place();
+    picked = 0;
+    dialogs::exec(this);
+    if (hideSearchAfter) {
+        take->setDefault(false);
+        m_search->clear(); // the list is whole again for the next opener
+        m_search->hide();
+    }
+    data->close();
+    return picked == 1;
 }
 
 void ListWindow::prepareManagement(QPushButton *take, std::initializer_list<QPushButton *> shown)

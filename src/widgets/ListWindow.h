@@ -67,6 +67,13 @@ protected:
     void preparePicker(QPushButton *take, std::initializer_list<QPushButton *> hidden);
     void prepareManagement(QPushButton *take, std::initializer_list<QPushButton *> shown);
 
+    // Shows the list modally as a picker in a mode, its dataset open around it
+    // (placed by `place` once open); true when a row was taken. With
+    // `hideSearchAfter` the search field is emptied and hidden again and the
+    // take button stops being the default one.
+    bool runPicker(int mode, Dataset *data, QPushButton *take, std::initializer_list<QPushButton *> hidden,
+                   bool hideSearchAfter, const std::function<void()> &place = {});
+
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
