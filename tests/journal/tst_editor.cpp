@@ -33,8 +33,8 @@ class TestEditor : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<RunningProgram> program;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<SignedIn> program;
+    ScriptedDialogs *dialogs = nullptr;
     TForm1 *journal = nullptr;
 
     QVariant value(const QString &text) { return queryValue(*db, text); }
@@ -80,18 +80,11 @@ private slots:
     void initTestCase() { db = std::make_unique<TestDatabase>(TestDatabase::Content::Demo); }
     void init()
     {
-        dialogs = std::make_unique<ScriptedDialogs>();
-        program = std::make_unique<RunningProgram>(*db);
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("brovink"));
+        dialogs = &program->dialogs;
         journal = program->journal;
-        Form23->Edit1->setText(QStringLiteral("brovink"));
-        Form23->signIn();
-        dialogs->shownDialogs.clear();
     }
-    void cleanup()
-    {
-        program.reset();
-        dialogs.reset();
-    }
+    void cleanup() { program.reset(); }
     void cleanupTestCase() { db.reset(); }
 
     void addWithBothPickers()

@@ -32,8 +32,8 @@ class TestJournal : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<RunningProgram> program;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<SignedIn> program;
+    ScriptedDialogs *dialogs = nullptr;
     TForm1 *journal = nullptr;
 
     int addRecord(int worker, int shift, const QDate &day, int hours, const QString &mark, int product = 101)
@@ -66,18 +66,11 @@ private slots:
     }
     void init()
     {
-        dialogs = std::make_unique<ScriptedDialogs>();
-        program = std::make_unique<RunningProgram>(*db);
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
+        dialogs = &program->dialogs;
         journal = program->journal;
-        Form23->Edit1->setText(QStringLiteral("0482"));
-        Form23->signIn();
-        dialogs->shownDialogs.clear();
     }
-    void cleanup()
-    {
-        program.reset();
-        dialogs.reset();
-    }
+    void cleanup() { program.reset(); }
     void cleanupTestCase() { db.reset(); }
 
     void approvalToggle()

@@ -35,8 +35,8 @@ class TestReference : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<RunningProgram> program;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<SignedIn> program;
+    ScriptedDialogs *dialogs = nullptr;
 
     int count(const QString &text) { return queryValue(*db, text).toInt(); }
     // Runs a modal window's part of a test while it is "shown".
@@ -54,17 +54,10 @@ private slots:
     void initTestCase() { db = std::make_unique<TestDatabase>(TestDatabase::Content::Demo); }
     void init()
     {
-        dialogs = std::make_unique<ScriptedDialogs>();
-        program = std::make_unique<RunningProgram>(*db);
-        Form23->Edit1->setText(QStringLiteral("0482"));
-        Form23->signIn();
-        dialogs->shownDialogs.clear();
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
+        dialogs = &program->dialogs;
     }
-    void cleanup()
-    {
-        program.reset();
-        dialogs.reset();
-    }
+    void cleanup() { program.reset(); }
     void cleanupTestCase() { db.reset(); }
 
     void workersSearch()

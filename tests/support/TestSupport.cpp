@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -114,6 +115,13 @@ RunningProgram::~RunningProgram()
     delete Form23;
     delete journal;
     app::resetQuitRequest();
+}
+
+SignedIn::SignedIn(const TestDatabase &db, const QString &code) : program(db), journal(program.journal)
+{
+    Form23->Edit1->setText(code);
+    Form23->signIn();
+    dialogs.shownDialogs.clear();
 }
 
 namespace {

@@ -89,4 +89,16 @@ public:
     QStringList texts() const;
 };
 
+// The program started on a database and signed in with an access code, its
+// message boxes and modal windows scripted; the journal's own showing is not
+// counted among the windows shown.
+class SignedIn
+{
+public:
+    SignedIn(const TestDatabase &db, const QString &code);
+    ScriptedDialogs dialogs;
+    RunningProgram program;
+    TForm1 *journal;
+};
+
 } // namespace testsupport
