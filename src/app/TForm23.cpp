@@ -78,7 +78,8 @@ void TForm23::applyRestrictions(Role role)
 {
     const roles::Restrictions r = roles::restrictionsFor(role);
     for (const QString &name : r.journalControls)
-        if (QWidget *w = Form1->findChild<QWidget *>(name))
+        // The journal's own controls, not those of the windows it owns.
+        if (QWidget *w = Form1->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly))
             w->setEnabled(false);
     for (const QString &name : r.journalMenus)
         if (QMenu *m = Form1->findChild<QMenu *>(name))
