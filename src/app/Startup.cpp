@@ -2,6 +2,7 @@
 
 #include "app/AppControl.h"
 #include "app/TForm23.h"
+#include "data/Dataset.h"
 #include "journal/TForm1.h"
 #include "journal/TForm11.h"
 #include "journal/TForm132.h"
@@ -23,9 +24,7 @@
 
 void installRussianLocale()
 {
-    QLocale ru(QLocale::Russian, QLocale::Russia);
-    ru.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(ru);
+    QLocale::setDefault(Dataset::displayLocale());
 }
 
 void createWindows()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Fixed ids the program and the database agree on.
 namespace ids {
 
@@ -14,6 +16,16 @@ constexpr int NomenclatureLevel = 2;
 
 // Unit of measure written with every product.
 constexpr int ProductUnit = 6;
+
+// Products, kinds and operations of the fatigue kinds, which the reference
+// windows neither change, delete nor pick.
+constexpr bool isFatigueReserved(qint64 id) { return id == HouseholdWorks || id == AveragePiecework; }
+
+// Name of an operation's product kind (its naimen): finished or semi-finished.
+inline QString productKindName(qint64 naimen)
+{
+    return naimen == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки");
+}
 
 } // namespace ids
 

@@ -167,14 +167,20 @@ Dataset *TDataModule6::shiftList(int shift) const
     }
 }
 
-bool TDataModule6::CountExists(const QString &statement, const QString &message)
+QVariant TDataModule6::lookUp(const QString &statement, const QString &field)
 {
     Control->close();
     Control->clearSql();
     Control->addSql(statement);
     Control->open();
-    const bool exists = Control->asInt(QStringLiteral("cnt")) > 0;
+    const QVariant value = Control->isEmpty() ? QVariant() : Control->value(field);
     Control->close();
+    return value;
+}
+
+bool TDataModule6::CountExists(const QString &statement, const QString &message)
+{
+    const bool exists = lookUp(statement, QStringLiteral("cnt")).toLongLong() > 0;
     if (exists)
         dialogs::error(message);
     return exists;

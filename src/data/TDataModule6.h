@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 class Command;
 class Connection;
@@ -44,6 +45,10 @@ public:
     Command *SQL_exec;
     Command *DelSmena;
     Command *H_Tabel_ins;
+
+    // Runs a one-row statement in Control and reads one field; an invalid
+    // QVariant when no row came back (a null field is a valid, null QVariant).
+    QVariant lookUp(const QString &statement, const QString &field);
 
     // Runs a statement returning one row with field cnt in Control; when cnt > 0
     // shows message ("Ошибка", error icon) and returns true.

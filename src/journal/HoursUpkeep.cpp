@@ -19,30 +19,24 @@ QString shiftRowKey(int workerId, int shift, const QDate &day)
            + QStringLiteral(" and year=") + sql::integer(day.year());
 }
 
+// The worker's hours of the day in the shift: one row, or none without records.
+QString dayHoursStatement(int workerId, int shift, const QDate &day)
+{
+    return QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=") + sql::integer(workerId)
+           + QStringLiteral(" and smena=") + sql::integer(shift) + QStringLiteral(" and data=to_date('")
+           + sql::dateText(day) + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data");
+}
+
 } // namespace
 
 void afterRecordSaved(TDataModule6 &module, int workerId, int shift, const QDate &day)
 {
-    Dataset *control = module.Control;
-    const auto lookUp = [control](const QString &text, const QString &field) {
-        control->close();
-        control->clearSql();
-        control->addSql(text);
-        control->open();
-        const qint64 value = control->asInt(field);
-        control->close();
-        return value;
-    };
-    const qint64 rows = lookUp(QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel where w_id=")
+    const qint64 rows = module.lookUp(QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel where w_id=")
                                    + sql::integer(workerId) + QStringLiteral(" and smena=") + sql::integer(shift)
                                    + QStringLiteral(" and month=") + sql::integer(day.month())
                                    + QStringLiteral(" and year=") + sql::integer(day.year()),
-                               QStringLiteral("cnt"));
-    const qint64 total = lookUp(QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=")
-                                    + sql::integer(workerId) + QStringLiteral(" and smena=") + sql::integer(shift)
-                                    + QStringLiteral(" and data=to_date('") + sql::dateText(day)
-                                    + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data"),
-                                QStringLiteral("tim"));
+                               QStringLiteral("cnt")).toLongLong();
+    const qint64 total = module.lookUp(dayHoursStatement(workerId, shift, day), QStringLiteral("tim")).toLongLong();
     const QString cell = QStringLiteral("d") + sql::integer(day.day());
     if (rows != 0)
         module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QLatin1Char('=')
@@ -57,20 +51,12 @@ void afterRecordSaved(TDataModule6 &module, int workerId, int shift, const QDate
 
 void afterRecordDeleted(TDataModule6 &module, int workerId, int shift, const QDate &day)
 {
-    Dataset *control = module.Control;
-    control->close();
-    control->clearSql();
-    control->addSql(QStringLiteral("select sum(time) as tim from accounts_dep.smena where w_id=") + sql::integer(workerId)
-                    + QStringLiteral(" and smena=") + sql::integer(shift) + QStringLiteral(" and data=to_date('")
-                    + sql::dateText(day) + QStringLiteral("', 'DD.MM.YYYY') group by w_id, smena, data"));
-    control->open();
-    const bool recordsLeft = !control->isEmpty();
-    const qint64 left = control->asInt(QStringLiteral("tim"));
+    const QVariant left = module.lookUp(dayHoursStatement(workerId, shift, day), QStringLiteral("tim"));
     const QString cell = QStringLiteral("d") + sql::integer(day.day());
     // Records left on the day keep the cell, even at 0 hours, as a rebuild would.
-    if (recordsLeft) {
+    if (left.isValid()) {
         module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QLatin1Char('=')
-                                    + sql::integer(left) + shiftRowKey(workerId, shift, day));
+                                    + sql::integer(left.toLongLong()) + shiftRowKey(workerId, shift, day));
     } else {
         module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QStringLiteral("=null")
                                     + shiftRowKey(workerId, shift, day));
@@ -81,7 +67,6 @@ void afterRecordDeleted(TDataModule6 &module, int workerId, int shift, const QDa
                                     + QStringLiteral(" and coalesce(") + days.join(QLatin1Char(','))
                                     + QStringLiteral(") is null"));
     }
-    control->close();
 }
 
 } // namespace hours

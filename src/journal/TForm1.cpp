@@ -71,13 +71,6 @@ QString trimmedNumber(double value)
     return numbers::displayText(numbers::roundHalfEven(value, 4));
 }
 
-template<typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
 } // namespace
 
 TForm1::TForm1(const QStringList &arguments, QWidget *parent) : QDialog(parent)
@@ -124,34 +117,34 @@ void TForm1::buildWindow()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    DataSource1 = named(new DataSource(this), "DataSource1");
-    DataSource2 = named(new DataSource(this), "DataSource2");
-    DataSource3 = named(new DataSource(this), "DataSource3");
-    DataSource4 = named(new DataSource(this), "DataSource4");
+    DataSource1 = widgets::named(new DataSource(this), "DataSource1");
+    DataSource2 = widgets::named(new DataSource(this), "DataSource2");
+    DataSource3 = widgets::named(new DataSource(this), "DataSource3");
+    DataSource4 = widgets::named(new DataSource(this), "DataSource4");
     DataSource1->setDataSet(DataModule6->Smena1);
     DataSource2->setDataSet(DataModule6->Smena2);
     DataSource3->setDataSet(DataModule6->Smena3);
     DataSource4->setDataSet(DataModule6->Smena4);
 
-    updtOK = named(new Command(DataModule6->ADO_DB, this), "updtOK");
+    updtOK = widgets::named(new Command(DataModule6->ADO_DB, this), "updtOK");
     updtOK->setSql(QStringLiteral("update accounts_dep.smena set ok=:ok where id=:id"));
     updtOK->declareParam(QStringLiteral("ok"), ParamList::Type::Text);
     updtOK->declareParam(QStringLiteral("id"), ParamList::Type::Integer);
 
-    ver = named(new Table(DataModule6->ADO_DB, this), "ver");
+    ver = widgets::named(new Table(DataModule6->ADO_DB, this), "ver");
     ver->setTableName(QStringLiteral("accounts_dep.ver"));
     ver->setOrderBy(QStringLiteral("id"));
 
-    RadioButton1 = named(new QRadioButton(QStringLiteral("Смена №1"), this), "RadioButton1");
-    RadioButton2 = named(new QRadioButton(QStringLiteral("Смена №2"), this), "RadioButton2");
-    RadioButton3 = named(new QRadioButton(QStringLiteral("Смена №3"), this), "RadioButton3");
-    RadioButton4 = named(new QRadioButton(QStringLiteral("Переработка"), this), "RadioButton4");
-    DateT = named(new DatePicker(this), "DateT");
+    RadioButton1 = widgets::named(new QRadioButton(QStringLiteral("Смена №1"), this), "RadioButton1");
+    RadioButton2 = widgets::named(new QRadioButton(QStringLiteral("Смена №2"), this), "RadioButton2");
+    RadioButton3 = widgets::named(new QRadioButton(QStringLiteral("Смена №3"), this), "RadioButton3");
+    RadioButton4 = widgets::named(new QRadioButton(QStringLiteral("Переработка"), this), "RadioButton4");
+    DateT = widgets::named(new DatePicker(this), "DateT");
     DateT->setMinimumWidth(110);
-    CBox1 = named(new QCheckBox(QStringLiteral("Выходной"), this), "CBox1");
+    CBox1 = widgets::named(new QCheckBox(QStringLiteral("Выходной"), this), "CBox1");
     CBox1->setAutoFillBackground(true);
 
-    DBGrid2 = named(new DBGrid(this), "DBGrid2");
+    DBGrid2 = widgets::named(new DBGrid(this), "DBGrid2");
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     const auto centre = Qt::AlignCenter;
     DBGrid2->setGridColumns({
@@ -195,15 +188,15 @@ void TForm1::buildWindow()
     // The household works list is not part of this build yet.
     Button5->setEnabled(false);
 
-    PopupMenu1 = named(new QMenu(Button1), "PopupMenu1");
-    N21 = named(PopupMenu1->addAction(QStringLiteral("Копия")), "N21");
+    PopupMenu1 = widgets::named(new QMenu(Button1), "PopupMenu1");
+    N21 = widgets::named(PopupMenu1->addAction(QStringLiteral("Копия")), "N21");
     Button1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Button1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(Button1->mapToGlobal(pos)); });
 
     buildMenu();
 
-    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1 = widgets::named(new QTimer(this), "Timer1");
     Timer1->setInterval(30000);
     connect(Timer1, &QTimer::timeout, this, [this] { dialogs::guarded(CheckBuildStamp, this); });
 
@@ -251,7 +244,7 @@ void TForm1::buildWindow()
 
 void TForm1::buildMenu()
 {
-    MainMenu1 = named(new QMenuBar(this), "MainMenu1");
+    MainMenu1 = widgets::named(new QMenuBar(this), "MainMenu1");
     const auto menu = [this](QMenu *parent, const char *name, const QString &caption) {
         QMenu *m = parent ? parent->addMenu(caption) : MainMenu1->addMenu(caption);
         m->setObjectName(QLatin1String(name));
@@ -304,7 +297,7 @@ void TForm1::connectWindows()
 
 Dataset *TForm1::ShiftData() const
 {
-    return DataModule6->shiftList(ShiftNo >= 2 && ShiftNo <= 4 ? ShiftNo : 1);
+    return DataModule6->shiftList(currentShift());
 }
 
 DataSource *TForm1::shiftSource() const
@@ -451,8 +444,7 @@ void TForm1::changeRecord()
     Form11->Edit1->setText(data->asString(QStringLiteral("fio")).trimmed());
     Form11->Edit2->setText(data->asString(QStringLiteral("marka")).trimmed() + QStringLiteral("; ")
                            + data->asString(QStringLiteral("vid")).trimmed() + QStringLiteral("; ")
-                           + (data->asInt(QStringLiteral("naimen")) == 0 ? QStringLiteral("Готовая продукция")
-                                                                         : QStringLiteral("Заготовки")));
+                           + ids::productKindName(data->asInt(QStringLiteral("naimen"))));
     Form11->Edit3->setText(data->asString(QStringLiteral("kol_vo")).trimmed());
     Form11->Edit4->setText(data->asString(QStringLiteral("brak")).trimmed());
     Form11->workerId = int(data->asInt(QStringLiteral("w_id")));
@@ -509,5 +501,5 @@ void TForm1::deleteRecord()
                                    + data->asString(QStringLiteral("id")));
     data->close();
     data->open();
-    hours::afterRecordDeleted(*DataModule6, worker, ShiftNo >= 1 && ShiftNo <= 4 ? ShiftNo : 1, day);
+    hours::afterRecordDeleted(*DataModule6, worker, currentShift(), day);
 }

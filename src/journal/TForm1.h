@@ -37,7 +37,9 @@ public:
     QString UserRole;
     int BuildDate = 0;
     int BuildTime = 0;
-    // The shared list of the current shift (shift 1 for any other value).
+    // The current shift as statements use it: 1 to 4, shift 1 for any other value.
+    int currentShift() const { return ShiftNo >= 1 && ShiftNo <= 4 ? ShiftNo : 1; }
+    // The shared list of the current shift.
     Dataset *ShiftData() const;
     DataSource *shiftSource() const;
 

@@ -33,16 +33,9 @@ TForm11 *Form11 = nullptr;
 
 namespace {
 
-template<typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
 QLineEdit *display(QWidget *parent, const char *name)
 {
-    auto *edit = named(new QLineEdit(parent), name);
+    auto *edit = widgets::named(new QLineEdit(parent), name);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     return edit;
@@ -70,15 +63,15 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     Form11 = this;
     Q_ASSERT(DataModule6);
 
-    person = named(new Dataset(DataModule6->ADO_DB, this), "person");
+    person = widgets::named(new Dataset(DataModule6->ADO_DB, this), "person");
     person->setSql(QStringLiteral("select pt.id as pt_id, pt.f_time, pt.f_time*pt.f_count as f_count,  p.* from "
                                   "accounts_dep.person p, accounts_dep.person_temp pt where p.id=pt.id_person and "
                                   "pt.id_smena =:s_id"));
     person->declareParam(QStringLiteral("s_id"), ParamList::Type::Integer);
     person->setKeyField(QStringLiteral("pt_id"));
-    SmenaIU = named(new Command(DataModule6->ADO_DB, this), "SmenaIU");
-    ins_smena = named(new Dataset(DataModule6->ADO_DB, this), "ins_smena");
-    ins_person = named(new Command(DataModule6->ADO_DB, this), "ins_person");
+    SmenaIU = widgets::named(new Command(DataModule6->ADO_DB, this), "SmenaIU");
+    ins_smena = widgets::named(new Dataset(DataModule6->ADO_DB, this), "ins_smena");
+    ins_person = widgets::named(new Command(DataModule6->ADO_DB, this), "ins_person");
 
     Edit1 = display(this, "Edit1");
     Edit1->installEventFilter(this);
@@ -86,14 +79,14 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     Edit2 = display(this, "Edit2");
     Edit2->installEventFilter(this);
     Button4 = widgets::makeButton(this, "Button4", QStringLiteral("..."));
-    Edit3 = named(new DigitEdit(this), "Edit3");
-    Edit6 = named(new DigitEdit(this), "Edit6");
+    Edit3 = widgets::named(new DigitEdit(this), "Edit3");
+    Edit6 = widgets::named(new DigitEdit(this), "Edit6");
     Edit6->setText(QStringLiteral("0"));
-    Edit5 = named(new DigitEdit(this), "Edit5");
-    DTimeP = named(new QDateEdit(this), "DTimeP");
+    Edit5 = widgets::named(new DigitEdit(this), "Edit5");
+    DTimeP = widgets::named(new QDateEdit(this), "DTimeP");
     DTimeP->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DTimeP->setCalendarPopup(true);
-    Edit4 = named(new DigitEdit(this), "Edit4");
+    Edit4 = widgets::named(new DigitEdit(this), "Edit4");
     Edit4->setText(QStringLiteral("0"));
     Edit8 = display(this, "Edit8");
     Edit7 = display(this, "Edit7");
@@ -117,7 +110,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     first->addWidget(Edit2, 3);
     first->addWidget(Button4);
     grid->addLayout(first, 0, 0, 1, 8);
-    Label6 = named(label(QStringLiteral("Цвет")), "Label6");
+    Label6 = widgets::named(label(QStringLiteral("Цвет")), "Label6");
     const QList<QPair<QWidget *, QWidget *>> second = {
         {label(QStringLiteral("Кол-во")), Edit3}, {label(QStringLiteral("Время")), Edit6}, {Label6, Edit5},
         {label(QStringLiteral("Дата")), DTimeP},  {label(QStringLiteral("Брак")), Edit4},
@@ -128,10 +121,10 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
         grid->addWidget(second[i].second, 2, i);
     }
 
-    CheckBox1 = named(new QCheckBox(ShareWithBrigade, this), "CheckBox1");
-    RadioGroup1 = named(new RadioGroup(QString(), {QStringLiteral("Подсобный рабочий"), QStringLiteral("Оператор покраски")}, this),
+    CheckBox1 = widgets::named(new QCheckBox(ShareWithBrigade, this), "CheckBox1");
+    RadioGroup1 = widgets::named(new RadioGroup(QString(), {QStringLiteral("Подсобный рабочий"), QStringLiteral("Оператор покраски")}, this),
                         "RadioGroup1");
-    DBGrid1 = named(new DBGrid(this), "DBGrid1");
+    DBGrid1 = widgets::named(new DBGrid(this), "DBGrid1");
     DBGrid1->setGridColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 220},
                              {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 160},
                              {QStringLiteral("f_time"), QStringLiteral("Время (ч.)"), 80},
@@ -288,7 +281,7 @@ void TForm11::save()
     const QString b = sql::integer(wholeNumber(Edit4->text()));
     const QString t = sql::integer(wholeNumber(Edit6->text()));
     const QString c = sql::integer(colour);
-    const int shift = Form1->ShiftNo >= 1 && Form1->ShiftNo <= 4 ? Form1->ShiftNo : 1;
+    const int shift = Form1->currentShift();
     const QString s = sql::integer(shift);
     const QString d = sql::dateText(DTimeP->date());
     const QString n = sql::dateText(QDate::currentDate());
@@ -428,7 +421,7 @@ void TForm11::saveBrigade()
     DBGrid1->setUpdatesEnabled(false);
     const QString d = sql::dateText(DTimeP->date());
     const QString n = sql::dateText(QDate::currentDate());
-    const int shift = Form1->ShiftNo >= 1 && Form1->ShiftNo <= 4 ? Form1->ShiftNo : 1;
+    const int shift = Form1->currentShift();
     try {
         for (person->first(); !person->eof(); person->next()) {
             const QString amount = DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_count"))));

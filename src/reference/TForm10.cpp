@@ -122,13 +122,9 @@ void TForm10::save()
                                        + QStringLiteral(", 0)"));
         // A new operation gets its first norm row at once, so it is listed and
         // can be priced in "Норматив".
-        Dataset *control = DataModule6->Control;
-        control->close();
         // The key this connection's insert just took, whatever others insert meanwhile.
-        control->setSql(QStringLiteral("select currval('accounts_dep.oper_id_seq') as id"));
-        control->open();
-        const qint64 id = control->asInt(QStringLiteral("id"));
-        control->close();
+        const qint64 id = DataModule6->lookUp(QStringLiteral("select currval('accounts_dep.oper_id_seq') as id"),
+                                              QStringLiteral("id")).toLongLong();
         norm_ins->setParam(QStringLiteral("o_id"), id);
         norm_ins->setParam(QStringLiteral("price"), 0.0);
         norm_ins->execute();

@@ -21,13 +21,6 @@
 
 TForm3 *Form3 = nullptr;
 
-namespace {
-bool isReserved(qint64 id)
-{
-    return id == ids::HouseholdWorks || id == ids::AveragePiecework;
-}
-} // namespace
-
 TForm3::TForm3(QWidget *parent) : ListWindow(parent)
 {
     setObjectName(QStringLiteral("Form3"));
@@ -114,7 +107,7 @@ void TForm3::addProduct()
 void TForm3::takeRow()
 {
     Dataset *izdel = DataModule6->Izdel;
-    if (izdel->isEmpty() || isReserved(izdel->asInt(QStringLiteral("id"))))
+    if (izdel->isEmpty() || ids::isFatigueReserved(izdel->asInt(QStringLiteral("id"))))
         return;
     const int number = izdel->recNo();
     if (Tag == Manage) {
@@ -140,7 +133,7 @@ void TForm3::deleteProduct()
     if (izdel->isEmpty())
         return;
     const qint64 id = izdel->asInt(QStringLiteral("id"));
-    if (isReserved(id))
+    if (ids::isFatigueReserved(id))
         return;
     const QString x = sql::integer(id);
 

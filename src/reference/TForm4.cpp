@@ -30,17 +30,6 @@ ExcelWriter &sharedExcelWriter()
     return writer;
 }
 
-namespace {
-bool isReserved(qint64 id)
-{
-    return id == ids::HouseholdWorks || id == ids::AveragePiecework;
-}
-QString productKind(qint64 naimen)
-{
-    return naimen == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки");
-}
-} // namespace
-
 TForm4::TForm4(QWidget *parent) : ListWindow(parent)
 {
     setObjectName(QStringLiteral("Form4"));
@@ -163,7 +152,7 @@ void TForm4::doubleClick()
 void TForm4::takeRow()
 {
     Dataset *oper = DataModule6->Oper;
-    if (oper->isEmpty() || isReserved(oper->asInt(QStringLiteral("id"))))
+    if (oper->isEmpty() || ids::isFatigueReserved(oper->asInt(QStringLiteral("id"))))
         return;
     if (Tag == Manage) {
         Form10->setWindowTitle(QStringLiteral("Изменение данных о цене за операцию"));
@@ -183,13 +172,11 @@ void TForm4::takeRow()
     pick.naimen = int(oper->asInt(QStringLiteral("NAIMEN")));
     pick.basePrice = oper->asFloat(QStringLiteral("cena"));
     pick.price = prices::piecePrice(pick.basePrice, Form1->CBox1->isChecked(), Form1->ShiftNo);
-    Dataset *control = DataModule6->Control;
-    control->close();
-    control->setSql(QStringLiteral("select marka from accounts_dep.izdel where id=") + sql::integer(pick.itemId));
-    control->open();
-    pick.text = control->asString(QStringLiteral("marka")).trimmed() + QStringLiteral("; ")
-                + oper->asString(QStringLiteral("VID")).trimmed() + QStringLiteral("; ") + productKind(pick.naimen);
-    control->close();
+    const QString marka = DataModule6->lookUp(QStringLiteral("select marka from accounts_dep.izdel where id=")
+                                                  + sql::integer(pick.itemId),
+                                              QStringLiteral("marka")).toString();
+    pick.text = marka.trimmed() + QStringLiteral("; ") + oper->asString(QStringLiteral("VID")).trimmed()
+                + QStringLiteral("; ") + ids::productKindName(pick.naimen);
     m_pick = pick;
     picked = 1;
     accept();
@@ -198,7 +185,7 @@ void TForm4::takeRow()
 void TForm4::deleteOperation()
 {
     Dataset *oper = DataModule6->Oper;
-    if (oper->isEmpty() || isReserved(oper->asInt(QStringLiteral("id"))))
+    if (oper->isEmpty() || ids::isFatigueReserved(oper->asInt(QStringLiteral("id"))))
         return;
     if (!dialogs::confirmDelete(QStringLiteral("Удалить операцию?"), this))
         return;
@@ -227,7 +214,7 @@ void TForm4::exportPrices()
         excel.WriteCell(1, 1, row, XLS_Rep->asString(QStringLiteral("MARKA")), 1);
         excel.WriteCell(1, 2, row, XLS_Rep->asString(QStringLiteral("VID")), 1);
         excel.WriteCell(1, 3, row, XLS_Rep->asString(QStringLiteral("cena")), 1);
-        excel.WriteCell(1, 4, row, productKind(XLS_Rep->asInt(QStringLiteral("NAIMEN"))), 1);
+        excel.WriteCell(1, 4, row, ids::productKindName(XLS_Rep->asInt(QStringLiteral("NAIMEN"))), 1);
     }
     excel.SetVisible(true);
     XLS_Rep->close();

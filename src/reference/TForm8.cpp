@@ -16,13 +16,6 @@
 
 TForm8 *Form8 = nullptr;
 
-namespace {
-bool isReserved(qint64 id)
-{
-    return id == ids::HouseholdWorks || id == ids::AveragePiecework;
-}
-} // namespace
-
 TForm8::TForm8(QWidget *parent) : ListWindow(parent)
 {
     setObjectName(QStringLiteral("Form8"));
@@ -88,7 +81,7 @@ void TForm8::addKind()
 void TForm8::takeRow()
 {
     Table *kinds = DataModule6->Vid_oper;
-    if (kinds->isEmpty() || isReserved(kinds->asInt(QStringLiteral("id"))))
+    if (kinds->isEmpty() || ids::isFatigueReserved(kinds->asInt(QStringLiteral("id"))))
         return;
     if (Tag == Manage) {
         Form9->setWindowTitle(QStringLiteral("Изменение данных вида операции"));
@@ -105,7 +98,7 @@ void TForm8::takeRow()
 void TForm8::deleteKind()
 {
     Table *kinds = DataModule6->Vid_oper;
-    if (kinds->isEmpty() || isReserved(kinds->asInt(QStringLiteral("id"))))
+    if (kinds->isEmpty() || ids::isFatigueReserved(kinds->asInt(QStringLiteral("id"))))
         return;
     if (!dialogs::confirmDelete(QStringLiteral("Удалить вид операции?"), this))
         return;
