@@ -6,7 +6,7 @@
 #include "app/Startup.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
-#include "data/TDataModule6.h"
+#include "data/DataModule.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,3 +1,4 @@
+// Ending the program from anywhere, whatever loop is running.
 #include "AppControl.h"
 
 #include <QCoreApplication>

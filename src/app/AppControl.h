@@ -1,3 +1,4 @@
+// Ending the program from anywhere, whatever loop is running.
 #pragma once
 
 // Ending the program from anywhere: the message loop (and any modal loop) is

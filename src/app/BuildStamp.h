@@ -1,3 +1,4 @@
+// The program's build stamp and how it is read from the compiler's date and time.
 #pragma once
 
 #include <QString>

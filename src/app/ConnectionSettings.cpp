@@ -1,3 +1,4 @@
+// The ODBC connection string and the program's built-in database target.
 #include "ConnectionSettings.h"
 
 #ifndef SMENA_DB_SERVER

@@ -1,3 +1,4 @@
+// The ODBC connection string and the program's built-in database target.
 #pragma once
 
 #include <QString>

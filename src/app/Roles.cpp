@@ -1,3 +1,4 @@
+// Roles by access code and the controls and menus each one may not use.
 #include "Roles.h"
 
 namespace roles {

@@ -1,3 +1,4 @@
+// Start-up: the journal, every other window once, then the message loop.
 #pragma once
 
 class QApplication;

@@ -1,11 +1,12 @@
+// The version watchdog that keeps every workstation on the database's program version.
 #include "Watchdog.h"
 
 #include "app/AppControl.h"
 #include "app/BuildStamp.h"
-#include "app/TForm23.h"
+#include "app/LoginWindow.h"
 #include "data/Table.h"
-#include "data/TDataModule6.h"
-#include "journal/TForm1.h"
+#include "data/DataModule.h"
+#include "journal/ShiftJournal.h"
 #include "widgets/Dialogs.h"
 
 #include <QTimer>

@@ -1,3 +1,4 @@
+// The version watchdog that keeps every workstation on the database's program version.
 #pragma once
 
 // The version watchdog: records this build's stamp in the database when it is

@@ -1,3 +1,4 @@
+// The program's entry point.
 #include "app/BuildStamp.h"
 #include "app/Startup.h"
 

@@ -1,3 +1,4 @@
+// Statements that read nothing back.
 #include "Command.h"
 
 #include "Connection.h"

@@ -1,3 +1,4 @@
+// Statements that read nothing back.
 #pragma once
 
 #include "Statement.h"

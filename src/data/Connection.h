@@ -1,3 +1,4 @@
+// The one database connection: open, lost, reopened, and its transactions.
 #pragma once
 
 #include <QSqlDatabase>

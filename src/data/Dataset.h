@@ -1,3 +1,4 @@
+// Queries fetched whole into the client, walked, filtered and located there.
 #pragma once
 
 #include "RowFilter.h"

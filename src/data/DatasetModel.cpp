@@ -1,3 +1,4 @@
+// Datasets shown in grids: the item model and the data source.
 #include "DatasetModel.h"
 
 #include "Dataset.h"

@@ -1,3 +1,4 @@
+// Errors of the database: refused statements and lost connections.
 #pragma once
 
 #include <QString>

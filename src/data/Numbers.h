@@ -1,3 +1,4 @@
+// Rounding and the texts of numbers, on screen and in statements.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Client-side row filters in the datasets' filter language.
 #include "RowFilter.h"
 
 #include <QDate>

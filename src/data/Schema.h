@@ -1,3 +1,4 @@
+// Fixed ids and marks the program and the database agree on.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// How values are written into statement texts.
 #pragma once
 
 #include <QString>

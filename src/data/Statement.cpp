@@ -1,3 +1,4 @@
+// Running one statement: named parameters, placeholders, the server's message.
 #include "Statement.h"
 
 #include "Connection.h"

@@ -1,3 +1,4 @@
+// A dataset over one table, edited row by row with bound values.
 #pragma once
 
 #include "Dataset.h"

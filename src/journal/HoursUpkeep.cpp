@@ -1,9 +1,10 @@
+// Keeps the hours timesheet's day cells equal to the records they count.
 #include "HoursUpkeep.h"
 
 #include "data/Command.h"
 #include "data/Dataset.h"
 #include "data/SqlFormat.h"
-#include "data/TDataModule6.h"
+#include "data/DataModule.h"
 
 #include <QDate>
 #include <QStringList>

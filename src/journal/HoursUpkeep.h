@@ -1,3 +1,4 @@
+// Keeps the hours timesheet's day cells equal to the records they count.
 #pragma once
 
 class QDate;

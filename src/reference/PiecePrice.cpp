@@ -1,3 +1,4 @@
+// The piece price of a record from its operation's price, day and shift.
 #include "PiecePrice.h"
 
 namespace prices {

@@ -1,3 +1,4 @@
+// The piece price of a record from its operation's price, day and shift.
 #pragma once
 
 // The piece price of a record: the operation's price, doubled on a day off,

@@ -1,3 +1,4 @@
+// Spreadsheet exports: workbooks written with libxlsxwriter and opened for the user.
 #include "ExcelWriter.h"
 
 #include "widgets/Dialogs.h"

@@ -1,3 +1,4 @@
+// The read-only data grid over a data source.
 #include "DBGrid.h"
 
 #include "data/Dataset.h"

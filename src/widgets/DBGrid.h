@@ -1,3 +1,4 @@
+// The read-only data grid over a data source.
 #pragma once
 
 #include "data/DatasetModel.h"

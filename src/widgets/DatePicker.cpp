@@ -1,3 +1,4 @@
+// A date field that reports a date only when it is chosen.
 #include "DatePicker.h"
 
 #include <QCalendarWidget>

@@ -1,3 +1,4 @@
+// The one seam for message boxes and modal windows.
 #include "Dialogs.h"
 
 #include <QDialog>

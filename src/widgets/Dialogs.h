@@ -1,3 +1,4 @@
+// The one seam for message boxes and modal windows.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// What the reference list windows share: search, pickers, button bars.
 #include "ListWindow.h"
 
 #include "data/Dataset.h"

@@ -1,3 +1,4 @@
+// What the reference list windows share: search, pickers, button bars.
 #pragma once
 
 #include "data/DatasetModel.h"

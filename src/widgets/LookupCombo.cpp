@@ -1,3 +1,4 @@
+// A drop-down list over a dataset, keyed by one field.
 #include "LookupCombo.h"
 
 #include "data/Dataset.h"

@@ -1,3 +1,4 @@
+// Fields that take whole or decimal numbers only.
 #include "NumberEdits.h"
 
 #include <QKeyEvent>

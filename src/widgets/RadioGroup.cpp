@@ -1,3 +1,4 @@
+// A captioned group of radio buttons.
 #include "RadioGroup.h"
 
 #include <QButtonGroup>

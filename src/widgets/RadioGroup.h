@@ -1,3 +1,4 @@
+// A captioned group of radio buttons.
 #pragma once
 
 #include <QGroupBox>

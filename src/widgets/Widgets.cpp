@@ -1,3 +1,4 @@
+// Small helpers every window uses to build its controls.
 #include "Widgets.h"
 
 #include <QHBoxLayout>

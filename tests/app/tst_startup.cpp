@@ -3,10 +3,10 @@
 #include "TestSupport.h"
 
 #include "app/ConnectionSettings.h"
-#include "app/TForm23.h"
+#include "app/LoginWindow.h"
 #include "data/Connection.h"
-#include "data/TDataModule6.h"
-#include "journal/TForm1.h"
+#include "data/DataModule.h"
+#include "journal/ShiftJournal.h"
 
 #include <QtTest>
 

@@ -4,10 +4,10 @@
 
 #include "app/AppControl.h"
 #include "app/BuildStamp.h"
-#include "app/TForm23.h"
+#include "app/LoginWindow.h"
 #include "app/Watchdog.h"
-#include "data/TDataModule6.h"
-#include "journal/TForm1.h"
+#include "data/DataModule.h"
+#include "journal/ShiftJournal.h"
 
 #include <QTimer>
 #include <QtTest>

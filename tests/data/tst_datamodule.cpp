@@ -6,7 +6,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Table.h"
-#include "data/TDataModule6.h"
+#include "data/DataModule.h"
 
 #include <QDate>
 #include <QtTest>

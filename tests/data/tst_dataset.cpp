@@ -9,7 +9,7 @@
 #include "data/DbError.h"
 #include "data/SqlFormat.h"
 #include "data/Table.h"
-#include "data/TDataModule6.h"
+#include "data/DataModule.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

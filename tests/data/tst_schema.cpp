@@ -6,7 +6,7 @@
 #include "data/Command.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
-#include "data/TDataModule6.h"
+#include "data/DataModule.h"
 
 #include <QDate>
 #include <QtTest>

@@ -3,7 +3,7 @@
 #include "data/RowFilter.h"
 #include "data/SqlFormat.h"
 #include "data/Statement.h"
-#include "data/TDataModule6.h"
+#include "data/DataModule.h"
 
 #include <QDate>
 #include <QDateTime>

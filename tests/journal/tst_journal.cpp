@@ -2,12 +2,12 @@
 // upkeep, the day-off box, shift choice, activation and refused statements.
 #include "TestSupport.h"
 
-#include "app/TForm23.h"
+#include "app/LoginWindow.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
-#include "data/TDataModule6.h"
-#include "journal/TForm1.h"
-#include "journal/TForm11.h"
+#include "data/DataModule.h"
+#include "journal/ShiftJournal.h"
+#include "journal/RecordEditor.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/NumberEdits.h"

@@ -3,10 +3,10 @@
 #include "app/AppControl.h"
 #include "app/ConnectionSettings.h"
 #include "app/Startup.h"
-#include "app/TForm23.h"
-#include "journal/TForm1.h"
+#include "app/LoginWindow.h"
+#include "journal/ShiftJournal.h"
 #include "data/Connection.h"
-#include "data/TDataModule6.h"
+#include "data/DataModule.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

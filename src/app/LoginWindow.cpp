@@ -1,0 +1,111 @@
+// The login window (TForm23): the access code decides the user's role.
+#include "LoginWindow.h"
+
+#include "app/AppControl.h"
+#include "app/Watchdog.h"
+#include "data/Dataset.h"
+#include "data/Schema.h"
+#include "data/DataModule.h"
+#include "journal/ShiftJournal.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+TForm23 *Form23 = nullptr;
+
+TForm23::TForm23(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form23"));
+    setWindowTitle(QStringLiteral("Авторизация"));
+    Form23 = this;
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Вход"));
+    Button1->setDefault(true);
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Отмена"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(5000);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->addWidget(Edit1, 1);
+    row->addWidget(Button1);
+    row->addWidget(Button2);
+    setFixedSize(330, 44);
+    Edit1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm23::signIn));
+    connect(Button2, &QPushButton::clicked, this, &TForm23::reject);
+    connect(Timer1, &QTimer::timeout, this, [] { app::requestQuit(); });
+}
+
+TForm23::~TForm23()
+{
+    if (Form23 == this)
+        Form23 = nullptr;
+}
+
+void TForm23::reject()
+{
+    QDialog::reject();
+    app::requestQuit();
+}
+
+void TForm23::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        activate();
+}
+
+void TForm23::activate()
+{
+    dialogs::guarded(CheckBuildStamp, this);
+    setWindowTitle(QStringLiteral("Авторизация (build: %1.%2)").arg(Form1->BuildDate).arg(Form1->BuildTime));
+}
+
+void TForm23::applyRestrictions(Role role)
+{
+    const roles::Restrictions r = roles::restrictionsFor(role);
+    for (const QString &name : r.journalControls)
+        // The journal's own controls, not those of the windows it owns.
+        if (QWidget *w = Form1->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly))
+            w->setEnabled(false);
+    for (const QString &name : r.journalMenus)
+        if (QMenu *m = Form1->findChild<QMenu *>(name))
+            m->menuAction()->setEnabled(false);
+}
+
+void TForm23::signIn()
+{
+    const QString code = Edit1->text().trimmed();
+    Form1->ShiftNo = 1;
+    Form1->UserRole = code;
+    Form1->N11->menuAction()->setEnabled(roles::isAdministratorCode(code));
+
+    // No record carries this mark, so the journal leaves nothing out.
+    for (int shift = 1; shift <= 4; ++shift)
+        DataModule6->shiftList(shift)->setParam(QStringLiteral("ok"), QString::fromUtf16(marks::Nothing));
+
+    const Role role = roles::roleForCode(code);
+    if (role == Role::None) {
+        dialogs::error(QStringLiteral("Введены неверные данные."), this);
+        return;
+    }
+    m_role = role;
+    applyRestrictions(role);
+    hide();
+    dialogs::exec(Form1);
+    reject();
+}

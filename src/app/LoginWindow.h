@@ -1,0 +1,47 @@
+// The login window (TForm23): the access code decides the user's role.
+#pragma once
+
+#include "app/Roles.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// The login window, the application's main window: the access code decides
+// the role of the user, whose restrictions are set before the journal shows.
+class TForm23 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm23(QWidget *parent = nullptr);
+    ~TForm23() override;
+
+    QLineEdit *Edit1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QTimer *Timer1;
+
+    // Handlers, callable by tests as the user would trigger them.
+    void activate();
+    void signIn();
+
+    // Closing the login ends the program ("Отмена", Esc, the window's close
+    // button, or the journal closing after a sign-in).
+    void reject() override;
+
+    // The role of the last accepted sign-in; the summary reports window
+    // applies the same role's restrictions to itself.
+    Role role() const { return m_role; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyRestrictions(Role role);
+    Role m_role = Role::None;
+};
+
+extern TForm23 *Form23;

@@ -1,0 +1,466 @@
+// The production record editor (TForm11) and its brigade area.
+#include "RecordEditor.h"
+
+#include "data/Command.h"
+#include "data/Dataset.h"
+#include "data/Numbers.h"
+#include "data/Schema.h"
+#include "data/SqlFormat.h"
+#include "data/DataModule.h"
+#include "journal/HoursUpkeep.h"
+#include "journal/ShiftJournal.h"
+#include "reference/PriceList.h"
+#include "reference/WorkerList.h"
+#include "widgets/DBGrid.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
+#include "widgets/ListWindow.h"
+#include "widgets/NumberEdits.h"
+#include "widgets/RadioGroup.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TForm11 *Form11 = nullptr;
+
+namespace {
+
+QLineEdit *display(QWidget *parent, const char *name)
+{
+    auto *edit = widgets::named(new QLineEdit(parent), name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
+}
+
+// Read-only numbers: 4 decimals, halves to even, the client's decimal comma.
+QString shown(double value) { return numbers::displayText(numbers::roundHalfEven(value, 4)); }
+
+int wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+    return value;
+}
+
+const QString ShareWithBrigade = QStringLiteral("Доп. оплата");
+
+} // namespace
+
+TForm11::TForm11(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form11"));
+    Form11 = this;
+    Q_ASSERT(DataModule6);
+
+    person = widgets::named(new Dataset(DataModule6->ADO_DB, this), "person");
+    person->setSql(QStringLiteral("select pt.id as pt_id, pt.f_time, pt.f_time*pt.f_count as f_count,  p.* from "
+                                  "accounts_dep.person p, accounts_dep.person_temp pt where p.id=pt.id_person and "
+                                  "pt.id_smena =:s_id"));
+    person->declareParam(QStringLiteral("s_id"), ParamList::Type::Integer);
+    person->setKeyField(QStringLiteral("pt_id"));
+    SmenaIU = widgets::named(new Command(DataModule6->ADO_DB, this), "SmenaIU");
+    ins_smena = widgets::named(new Dataset(DataModule6->ADO_DB, this), "ins_smena");
+    ins_person = widgets::named(new Command(DataModule6->ADO_DB, this), "ins_person");
+
+    Edit1 = display(this, "Edit1");
+    Edit1->installEventFilter(this);
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("..."));
+    Edit2 = display(this, "Edit2");
+    Edit2->installEventFilter(this);
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("..."));
+    Edit3 = widgets::named(new DigitEdit(this), "Edit3");
+    Edit6 = widgets::named(new DigitEdit(this), "Edit6");
+    Edit6->setText(QStringLiteral("0"));
+    Edit5 = widgets::named(new DigitEdit(this), "Edit5");
+    DTimeP = widgets::named(new QDateEdit(this), "DTimeP");
+    DTimeP->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    DTimeP->setCalendarPopup(true);
+    Edit4 = widgets::named(new DigitEdit(this), "Edit4");
+    Edit4->setText(QStringLiteral("0"));
+    Edit8 = display(this, "Edit8");
+    Edit7 = display(this, "Edit7");
+    Edit9 = display(this, "Edit9");
+    for (QPushButton *b : {Button3, Button4}) {
+        b->setFixedWidth(28);
+        b->setAutoDefault(false);
+    }
+    for (QLineEdit *e : {static_cast<QLineEdit *>(Edit3), static_cast<QLineEdit *>(Edit6)})
+        e->installEventFilter(this);
+
+    auto *record = new QGroupBox(QStringLiteral("Закрыто мастером"), this);
+    auto *grid = new QGridLayout(record);
+    const auto label = [record](const QString &text) { return new QLabel(text, record); };
+    auto *first = new QHBoxLayout;
+    first->addWidget(label(QStringLiteral("ФИО")));
+    first->addWidget(Edit1, 2);
+    first->addWidget(Button3);
+    first->addSpacing(12);
+    first->addWidget(label(QStringLiteral("Операция")));
+    first->addWidget(Edit2, 3);
+    first->addWidget(Button4);
+    grid->addLayout(first, 0, 0, 1, 8);
+    Label6 = widgets::named(label(QStringLiteral("Цвет")), "Label6");
+    const QList<QPair<QWidget *, QWidget *>> second = {
+        {label(QStringLiteral("Кол-во")), Edit3}, {label(QStringLiteral("Время")), Edit6}, {Label6, Edit5},
+        {label(QStringLiteral("Дата")), DTimeP},  {label(QStringLiteral("Брак")), Edit4},
+        {label(QStringLiteral("Цена база")), Edit8}, {label(QStringLiteral("Цена итог")), Edit7},
+        {label(QStringLiteral("Сумма")), Edit9}};
+    for (int i = 0; i < second.size(); ++i) {
+        grid->addWidget(second[i].first, 1, i);
+        grid->addWidget(second[i].second, 2, i);
+    }
+
+    CheckBox1 = widgets::named(new QCheckBox(ShareWithBrigade, this), "CheckBox1");
+    RadioGroup1 = widgets::named(new RadioGroup(QString(), {QStringLiteral("Подсобный рабочий"), QStringLiteral("Оператор покраски")}, this),
+                        "RadioGroup1");
+    DBGrid1 = widgets::named(new DBGrid(this), "DBGrid1");
+    DBGrid1->setGridColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 220},
+                             {QStringLiteral("s_staffpos_hl"), QStringLiteral("Должность"), 160},
+                             {QStringLiteral("f_time"), QStringLiteral("Время (ч.)"), 80},
+                             {QStringLiteral("f_count"), QStringLiteral("Сумма (р.)"), 90}});
+    auto *source = new DataSource(this);
+    source->setDataSet(person);
+    DBGrid1->setDataSource(source);
+    Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Добавить"));
+    Button7 = widgets::makeButton(this, "Button7", QStringLiteral("Удалить"));
+    Button6 = widgets::makeButton(this, "Button6", QStringLiteral("Сохранить"));
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Запись"));
+    Button1->setDefault(true);
+    Button2 = widgets::makeButton(this, "Button2", QString());
+    Button2->setToolTip(QStringLiteral("Закрыть"));
+    Button2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    Button2->setAutoDefault(false);
+    for (QPushButton *b : {Button5, Button7, Button6})
+        b->setAutoDefault(false);
+
+    auto *brigade = new QHBoxLayout;
+    auto *kind = new QVBoxLayout;
+    kind->addWidget(CheckBox1);
+    kind->addWidget(RadioGroup1);
+    brigade->addLayout(kind);
+    brigade->addWidget(DBGrid1, 1);
+    auto *actions = new QVBoxLayout;
+    actions->addWidget(Button5);
+    actions->addWidget(Button7);
+    actions->addWidget(Button6);
+    actions->addStretch(1);
+    brigade->addLayout(actions);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(Button1);
+    bottom->addStretch(1);
+    bottom->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(record);
+    layout->addLayout(brigade, 1);
+    layout->addLayout(bottom);
+    resize(1000, 420);
+
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Edit3);
+    setTabOrder(Edit3, Edit6);
+    setTabOrder(Edit6, Edit5);
+    setTabOrder(Edit5, DTimeP);
+    setTabOrder(DTimeP, Edit4);
+
+    connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::pickWorker));
+    connect(Button4, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::pickOperation));
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::save));
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm11::brigadeToggled);
+    connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::addMember));
+    connect(Button7, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::removeMember));
+    connect(Button6, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::saveBrigade));
+    setSavedState(false);
+}
+
+TForm11::~TForm11()
+{
+    if (Form11 == this)
+        Form11 = nullptr;
+}
+
+bool TForm11::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && (watched == Edit1 || watched == Edit2)) {
+        dialogs::guarded([&] { watched == Edit1 ? pickWorker() : pickOperation(); }, this);
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut && (watched == Edit3 || watched == Edit6))
+        dialogs::guarded([this] { recalculate(); }, this);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm11::prepareForShowing()
+{
+    Button3->setFocus();
+    CheckBox1->setChecked(false);
+    brigadeToggled(false);
+    RadioGroup1->setItemIndex(0);
+    RadioGroup1->setEnabled(false);
+}
+
+bool TForm11::isPainting() const
+{
+    return Edit2->text().toUpper().contains(QStringLiteral("КРАСКА"));
+}
+
+void TForm11::switchColour()
+{
+    const bool painting = isPainting();
+    if (!painting)
+        Edit5->clear();
+    Edit5->setEnabled(painting);
+    Label6->setEnabled(painting);
+}
+
+void TForm11::pickWorker()
+{
+    if (const auto pick = Form5->choose(TForm5::RecordWorker)) {
+        Edit1->setText(pick->fio);
+        workerId = pick->id;
+    }
+}
+
+void TForm11::pickOperation()
+{
+    int current = 0;
+    if (Tag != Add && !Form1->ShiftData()->isEmpty())
+        current = int(Form1->ShiftData()->asInt(QStringLiteral("o_id")));
+    const auto pick = Form4->choose(current);
+    Form4->Button2->setDefault(false);
+    if (pick) {
+        itemId = pick->itemId;
+        operId = pick->operId;
+        price = pick->price;
+        basePrice = pick->basePrice;
+        Edit2->setText(pick->text);
+    }
+    switchColour();
+    recalculate();
+}
+
+void TForm11::recalculate()
+{
+    if (Edit6->text().isEmpty())
+        Edit6->setText(QStringLiteral("0"));
+    wholeNumber(Edit6->text());
+    if (Edit3->text().isEmpty())
+        Edit3->setText(QStringLiteral("0"));
+    Edit7->setText(shown(price));
+    Edit8->setText(shown(basePrice));
+    Edit9->setText(shown(Edit3->text().toDouble() * price));
+}
+
+void TForm11::save()
+{
+    colour = 0;
+    const bool missing = Edit1->text().trimmed().isEmpty() || Edit2->text().trimmed().isEmpty()
+                         || Edit3->text().trimmed().isEmpty() || Edit4->text().trimmed().isEmpty()
+                         || Edit6->text().trimmed().isEmpty() || (isPainting() && Edit5->text().trimmed().isEmpty());
+    if (missing) {
+        dialogs::error(QStringLiteral("Все поля должны быть заполнены!"), this);
+        return;
+    }
+    const QString p = numbers::generalText(numbers::roundHalfEven(price, 4));
+    colour = Edit5->text().trimmed().isEmpty() ? 0 : wholeNumber(Edit5->text());
+    const QString w = sql::integer(workerId);
+    const QString i = sql::integer(itemId);
+    const QString o = sql::integer(operId);
+    const QString k = sql::integer(wholeNumber(Edit3->text()));
+    const QString b = sql::integer(wholeNumber(Edit4->text()));
+    const QString t = sql::integer(wholeNumber(Edit6->text()));
+    const QString c = sql::integer(colour);
+    const int shift = Form1->currentShift();
+    const QString s = sql::integer(shift);
+    const QString d = sql::dateText(DTimeP->date());
+    const QString n = sql::dateText(QDate::currentDate());
+    const QString z = QStringLiteral("0");
+    const QString duplicate = QStringLiteral("Позиция с такими параметрами уже заведена!");
+    const QString sameKey = QStringLiteral("select count(id) as cnt from accounts_dep.SMENA where w_id=") + w
+                            + QStringLiteral(" and o_id=") + o + QStringLiteral(" and i_id=") + i
+                            + QStringLiteral(" and data=to_date('") + d + QStringLiteral("', 'DD.MM.YYYY') and smena=") + s;
+    Dataset *shiftData = Form1->ShiftData();
+
+    // Where the record stood before a change, so its former cell is kept right.
+    int formerWorker = 0;
+    QDate formerDay;
+    if (Tag == Add || Tag == Copy) {
+        if (DataModule6->CountExists(sameKey + QStringLiteral(" and color=") + c, duplicate))
+            return;
+        ins_smena->close();
+        ins_smena->setSql(QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, "
+                                         "color, time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, "
+                                         "id_cons_use) values(")
+                          + w + QStringLiteral(", ") + i + QStringLiteral(", ") + o + QStringLiteral(", ") + p
+                          + QStringLiteral(",") + k + QStringLiteral(", ") + b + QStringLiteral(", to_date('") + d
+                          + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ") + s + QStringLiteral(", ") + c
+                          + QStringLiteral(", ") + t + QStringLiteral(", '") + n + QStringLiteral("', '")
+                          + QString::fromUtf16(marks::NotApproved) + QStringLiteral("', 0, ") + z + QStringLiteral(", ")
+                          + z + QStringLiteral(", ") + z + QStringLiteral(", ") + z + QStringLiteral(", ") + z
+                          + QStringLiteral(") returning id as cur_id"));
+        ins_smena->open();
+        currentRecordId = int(ins_smena->asInt(QStringLiteral("cur_id")));
+        ins_smena->close();
+    } else {
+        const QString r = shiftData->asString(QStringLiteral("id"));
+        if (DataModule6->CountExists(sameKey + QStringLiteral(" and id<>") + r + QStringLiteral(" and color=") + c, duplicate))
+            return;
+        formerWorker = int(shiftData->asInt(QStringLiteral("w_id")));
+        formerDay = shiftData->value(QStringLiteral("data")).toDate();
+        SmenaIU->execute(QStringLiteral("update accounts_dep.SMENA set w_id=") + w + QStringLiteral(", i_id=") + i
+                         + QStringLiteral(", o_id=") + o + QStringLiteral(", cena=") + p + QStringLiteral(", kol_vo=") + k
+                         + QStringLiteral(", brak=") + b + QStringLiteral(", data=to_date('") + d
+                         + QStringLiteral("', 'DD.MM.YYYY'), smena=") + s + QStringLiteral(", color=") + c
+                         + QStringLiteral(", time=") + t + QStringLiteral(", vvod='") + n
+                         + QStringLiteral("', prize=0, id_doc=") + z + QStringLiteral(", id_doc_item=") + z
+                         + QStringLiteral(", f_gds_qty_use=") + z + QStringLiteral(", id_gds_use=") + z
+                         + QStringLiteral(", id_cons_use=") + z + QStringLiteral(" where id=") + r);
+        currentRecordId = r.toInt();
+    }
+
+    refreshJournal();
+    for (Dataset *sheet : {DataModule6->H_Tabel_1, DataModule6->H_Tabel_2, DataModule6->H_Tabel_3})
+        sheet->close();
+    hours::afterRecordSaved(*DataModule6, workerId, shift, DTimeP->date());
+    // A record moved to another worker or day leaves its former cell: that
+    // cell keeps only the hours still recorded there.
+    if (formerDay.isValid() && (formerWorker != workerId || formerDay != DTimeP->date()))
+        hours::afterRecordDeleted(*DataModule6, formerWorker, shift, formerDay);
+
+    setSavedState(true);
+    reopenBrigade();
+    DBGrid1->setEnabled(true);
+    CheckBox1->setEnabled(true);
+}
+
+void TForm11::refreshJournal()
+{
+    Dataset *shiftData = Form1->ShiftData();
+    const int number = shiftData->recNo();
+    shiftData->close();
+    shiftData->open();
+    ListWindow::returnToRow(shiftData, number);
+}
+
+void TForm11::setSavedState(bool saved)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9,
+                                                       DTimeP, Button1})
+        w->setEnabled(!saved);
+    if (!saved) {
+        // Back to editing: the colour follows the operation again.
+        switchColour();
+        CheckBox1->setChecked(false);
+        CheckBox1->setEnabled(false);
+        DBGrid1->setEnabled(false);
+        brigadeToggled(false);
+    }
+}
+
+void TForm11::brigadeToggled(bool on)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{RadioGroup1, Button5, Button6, Button7, DBGrid1})
+        w->setEnabled(on);
+}
+
+void TForm11::reopenBrigade()
+{
+    person->close();
+    person->setParam(QStringLiteral("s_id"), currentRecordId);
+    person->open();
+}
+
+void TForm11::addMember()
+{
+    // The rate is the record's earnings per hour: without hours there is none,
+    // so say so before a member is chosen.
+    const double recordHours = DataModule6->FormatDecimal(Edit6->text().trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    if (recordHours == 0) {
+        dialogs::error(QStringLiteral("У записи 0 часов: доплату бригаде рассчитать нельзя. Укажите время записи."), this);
+        return;
+    }
+    const auto member = Form5->choose(TForm5::BrigadeMember);
+    if (!member)
+        return;
+    memberId = member->id;
+    memberHours = member->hours;
+    const double quantity = Edit3->text().trimmed().toDouble() - Edit4->text().trimmed().toDouble();
+    const double coefficient = RadioGroup1->itemIndex() == 1 ? 1.2 : 0.7;
+    memberRate = numbers::roundHalfEven(coefficient * price * quantity / recordHours, 2);
+    person->close();
+    ins_person->execute(QStringLiteral("insert into accounts_dep.person_temp(id_smena, id_person, f_count, f_time) values(")
+                        + sql::integer(currentRecordId) + QLatin1Char(',') + sql::integer(memberId) + QStringLiteral(", ")
+                        + DataModule6->FormatDecimal(numbers::generalText(memberRate)) + QStringLiteral(", ")
+                        + DataModule6->FormatDecimal(numbers::generalText(memberHours)) + QLatin1Char(')'));
+    reopenBrigade();
+}
+
+void TForm11::removeMember()
+{
+    if (person->isEmpty())
+        return;
+    if (!dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this))
+        return;
+    SmenaIU->execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") + person->asString(QStringLiteral("pt_id")));
+    reopenBrigade();
+}
+
+void TForm11::saveBrigade()
+{
+    DBGrid1->setUpdatesEnabled(false);
+    const QString d = sql::dateText(DTimeP->date());
+    const QString n = sql::dateText(QDate::currentDate());
+    const int shift = Form1->currentShift();
+    try {
+        for (person->first(); !person->eof(); person->next()) {
+            const QString amount = DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_count"))));
+            const QString hours = DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_time"))));
+            SmenaIU->execute(QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, "
+                                            "color, time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, "
+                                            "id_cons_use) values(")
+                             + person->asString(QStringLiteral("id")) + QStringLiteral(", ") + sql::integer(itemId)
+                             + QStringLiteral(", ") + sql::integer(ids::BrigadeShare) + QStringLiteral(", ") + amount
+                             + QStringLiteral(",1,0, to_date('") + d + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ")
+                             + sql::integer(shift) + QStringLiteral(", ") + sql::integer(colour) + QStringLiteral(", ")
+                             + hours + QStringLiteral(", '") + n + QStringLiteral("', 'no', 0, 0, 0, 0, 0, 0)"));
+            SmenaIU->execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=")
+                             + person->asString(QStringLiteral("pt_id")));
+        }
+    } catch (...) {
+        DBGrid1->setUpdatesEnabled(true);
+        throw;
+    }
+    DBGrid1->setUpdatesEnabled(true);
+    setSavedState(false);
+    person->close();
+    refreshJournal();
+    accept();
+}
+
+void TForm11::done(int result)
+{
+    dialogs::guarded([this] { finishClosing(); }, this);
+    QDialog::done(result);
+}
+
+void TForm11::finishClosing()
+{
+    // Rows of a brigade not saved are not kept.
+    if (currentRecordId != 0)
+        DataModule6->DelSmena->execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=")
+                                       + sql::integer(currentRecordId));
+    setSavedState(false);
+    person->close();
+}

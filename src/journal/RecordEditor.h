@@ -1,0 +1,99 @@
+// The production record editor (TForm11) and its brigade area.
+#pragma once
+
+#include <QDialog>
+
+class Command;
+class Dataset;
+class DBGrid;
+class DigitEdit;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RadioGroup;
+
+// The production record editor: adds, changes and copies one record of the
+// journal's current shift, keeps the hours timesheet's cell of the day, and
+// shares a saved record's extra pay among a brigade.
+class TForm11 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Mode { None = 0, Add = 1, Change = 2, Copy = 3 };
+
+    explicit TForm11(QWidget *parent = nullptr);
+    ~TForm11() override;
+
+    int Tag = None;
+
+    QLineEdit *Edit1;   // worker, from the picker
+    QPushButton *Button3;
+    QLineEdit *Edit2;   // "marka; kind; Готовая продукция|Заготовки", from the picker
+    QPushButton *Button4;
+    DigitEdit *Edit3;   // quantity
+    DigitEdit *Edit6;   // hours
+    DigitEdit *Edit5;   // colour
+    QLabel *Label6;
+    QDateEdit *DTimeP;
+    DigitEdit *Edit4;   // rejects
+    QLineEdit *Edit8;   // base price
+    QLineEdit *Edit7;   // final price
+    QLineEdit *Edit9;   // quantity x price
+    QCheckBox *CheckBox1; // "Доп. оплата"
+    RadioGroup *RadioGroup1;
+    DBGrid *DBGrid1;
+    QPushButton *Button5, *Button7, *Button6; // brigade: add, remove, save
+    QPushButton *Button1; // "Запись"
+    QPushButton *Button2; // close
+
+    double price = 0;
+    double basePrice = 0;
+    int workerId = 0;
+    int itemId = 0;
+    int operId = 0;
+    int colour = 0;
+    int currentRecordId = 0;
+    // The brigade member being added.
+    int memberId = 0;
+    double memberHours = 0;
+    double memberRate = 0;
+
+    // Brigade members of the saved record; SmenaIU changes records and list
+    // rows, ins_smena inserts a record and reads its id back.
+    Dataset *person;
+    Command *SmenaIU;
+    Dataset *ins_smena;
+    Command *ins_person;
+
+    // Each showing by the journal starts with the brigade area reset.
+    void prepareForShowing();
+
+    // Handlers, callable by tests as the user would trigger them.
+    void pickWorker();
+    void pickOperation();
+    void recalculate();
+    void save();
+    void addMember();
+    void removeMember();
+    void saveBrigade();
+
+    // Closing in any way drops the brigade rows left and returns to editing.
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool isPainting() const;
+    void switchColour();
+    void setSavedState(bool saved);
+    void brigadeToggled(bool on);
+    void reopenBrigade();
+    void refreshJournal();
+    void finishClosing();
+};
+
+extern TForm11 *Form11;

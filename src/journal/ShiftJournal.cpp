@@ -1,0 +1,506 @@
+// The shift journal window (TForm1) with the main menu.
+#include "ShiftJournal.h"
+
+#include "app/ConnectionSettings.h"
+#include "app/LoginWindow.h"
+#include "app/Watchdog.h"
+#include "data/Command.h"
+#include "data/Connection.h"
+#include "data/Dataset.h"
+#include "data/DatasetModel.h"
+#include "data/Numbers.h"
+#include "data/Schema.h"
+#include "data/Table.h"
+#include "data/DataModule.h"
+#include "journal/HoursUpkeep.h"
+#include "journal/RecordEditor.h"
+#include "reference/GroupList.h"
+#include "reference/ProductList.h"
+#include "reference/PriceList.h"
+#include "reference/WorkerList.h"
+#include "reference/OperationKindList.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DatePicker.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
+#include "widgets/NumberEdits.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const QColor Green(0, 128, 0);
+const QColor Red(255, 0, 0);
+
+bool isApproved(const QString &mark)
+{
+    return mark == QString::fromUtf16(marks::Approved) || mark == QString::fromUtf16(marks::ApprovedOld);
+}
+
+bool isWeekend(const QDate &date)
+{
+    return date.dayOfWeek() == Qt::Saturday || date.dayOfWeek() == Qt::Sunday;
+}
+
+// Hourglass for the length of a reload.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+QString trimmedNumber(double value)
+{
+    // Shortest decimal text of the value rounded to 4 places, decimal comma.
+    return numbers::displayText(numbers::roundHalfEven(value, 4));
+}
+
+} // namespace
+
+TForm1::TForm1(const QStringList &arguments, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Табель"));
+    Form1 = this;
+    DataModule6 = new TDataModule6(this);
+    buildWindow();
+    connectDatabase(arguments);
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::connectDatabase(const QStringList &arguments)
+{
+    TForm23 *login = nullptr;
+    try {
+        DataModule6->ADO_DB->close();
+        DataModule6->ADO_DB->setConnectionString(connection_settings::forCommandLine(arguments));
+        DataModule6->ADO_DB->open();
+        // The watchdog runs from creation on, also while the login is still shown.
+        Timer1->start();
+        login = new TForm23;
+        login->show();
+        m_connected = true;
+    } catch (const std::exception &) {
+        Timer1->stop();
+        delete login;
+        dialogs::message(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"),
+                         dialogs::Icon::Error, dialogs::Buttons::Ok, this);
+        QCoreApplication::exit(0);
+        close();
+    }
+}
+
+void TForm1::buildWindow()
+{
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    DataSource1 = widgets::named(new DataSource(this), "DataSource1");
+    DataSource2 = widgets::named(new DataSource(this), "DataSource2");
+    DataSource3 = widgets::named(new DataSource(this), "DataSource3");
+    DataSource4 = widgets::named(new DataSource(this), "DataSource4");
+    DataSource1->setDataSet(DataModule6->Smena1);
+    DataSource2->setDataSet(DataModule6->Smena2);
+    DataSource3->setDataSet(DataModule6->Smena3);
+    DataSource4->setDataSet(DataModule6->Smena4);
+
+    updtOK = widgets::named(new Command(DataModule6->ADO_DB, this), "updtOK");
+    updtOK->setSql(QStringLiteral("update accounts_dep.smena set ok=:ok where id=:id"));
+    updtOK->declareParam(QStringLiteral("ok"), ParamList::Type::Text);
+    updtOK->declareParam(QStringLiteral("id"), ParamList::Type::Integer);
+
+    ver = widgets::named(new Table(DataModule6->ADO_DB, this), "ver");
+    ver->setTableName(QStringLiteral("accounts_dep.ver"));
+    ver->setOrderBy(QStringLiteral("id"));
+
+    RadioButton1 = widgets::named(new QRadioButton(QStringLiteral("Смена №1"), this), "RadioButton1");
+    RadioButton2 = widgets::named(new QRadioButton(QStringLiteral("Смена №2"), this), "RadioButton2");
+    RadioButton3 = widgets::named(new QRadioButton(QStringLiteral("Смена №3"), this), "RadioButton3");
+    RadioButton4 = widgets::named(new QRadioButton(QStringLiteral("Переработка"), this), "RadioButton4");
+    DateT = widgets::named(new DatePicker(this), "DateT");
+    DateT->setMinimumWidth(110);
+    CBox1 = widgets::named(new QCheckBox(QStringLiteral("Выходной"), this), "CBox1");
+    CBox1->setAutoFillBackground(true);
+
+    DBGrid2 = widgets::named(new DBGrid(this), "DBGrid2");
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
+    const auto centre = Qt::AlignCenter;
+    DBGrid2->setGridColumns({
+                                {QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 250, left},
+                                {QStringLiteral("marka"), QStringLiteral("Марка изделия"), 260, left},
+                                {QStringLiteral("vid"), QStringLiteral("Операция"), 155, left},
+                                {QStringLiteral("nmn"), QStringLiteral("Вид"), 157, left},
+                                {QStringLiteral("color"), QStringLiteral("Цвет"), 64, centre},
+                                {QStringLiteral("time"), QStringLiteral("Часы"), 64, left},
+                                {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 57, left},
+                                {QStringLiteral("brak"), QStringLiteral("Брак"), 49, left},
+                                {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 78, left},
+                                {QStringLiteral("prize"), QStringLiteral("Премия (%)"), 64, left},
+                                {QStringLiteral("ok"), QStringLiteral("OK"), 37, centre},
+                                {QStringLiteral("vvod"), QStringLiteral("Заведен"), 72, centre},
+                            },
+                            {true, true, true, true, true, true, true, true, true, false, true, true});
+    // The approval mark: green and bold when approved, red and bold otherwise.
+    DBGrid2->setCellStyle([](const Dataset &d, int row, const QString &field, int role) -> QVariant {
+        if (field != QLatin1String("ok"))
+            return {};
+        if (role == Qt::FontRole) {
+            QFont font(QStringLiteral("Tahoma"), 8);
+            font.setBold(true);
+            return font;
+        }
+        if (role == Qt::ForegroundRole)
+            return isApproved(Dataset::displayText(d.valueAt(row, d.fieldIndex(field)))) ? Green : Red;
+        return {};
+    });
+    DBGrid2->setDataSource(DataSource1);
+
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Добавить"));
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Изменить"));
+    Button3 = widgets::makeButton(this, "Button3", QStringLiteral("Удалить"));
+    Button8 = widgets::makeButton(this, "Button8", QStringLiteral("Обновить"));
+    Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Ср.сд./хоз. работы"));
+    Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
+    for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
+        b->setAutoDefault(false);
+    // The household works list is not part of this build yet.
+    Button5->setEnabled(false);
+
+    PopupMenu1 = widgets::named(new QMenu(Button1), "PopupMenu1");
+    N21 = widgets::named(PopupMenu1->addAction(QStringLiteral("Копия")), "N21");
+    Button1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Button1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(Button1->mapToGlobal(pos)); });
+
+    buildMenu();
+
+    Timer1 = widgets::named(new QTimer(this), "Timer1");
+    Timer1->setInterval(30000);
+    connect(Timer1, &QTimer::timeout, this, [this] { dialogs::guarded(CheckBuildStamp, this); });
+
+    auto *top = new QHBoxLayout;
+    for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        top->addWidget(r);
+    top->addSpacing(24);
+    top->addWidget(new QLabel(QStringLiteral("Дата:"), this));
+    top->addWidget(DateT);
+    top->addSpacing(12);
+    top->addWidget(CBox1);
+    top->addStretch(1);
+    auto *bottom = new QHBoxLayout;
+    for (QPushButton *b : {Button1, Button2, Button3, Button8})
+        bottom->addWidget(b);
+    bottom->addStretch(1);
+    bottom->addWidget(Button5);
+    bottom->addWidget(Button4);
+    auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(MainMenu1);
+    layout->addLayout(top);
+    layout->addWidget(DBGrid2, 1);
+    layout->addLayout(bottom);
+    setFixedSize(1284, 585 + MainMenu1->sizeHint().height());
+
+    RadioButton1->setChecked(true);
+    chooseShift(1);
+    ShiftNo = 0; // set by the login
+    const QRadioButton *buttons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
+    for (int shift = 1; shift <= 4; ++shift)
+        connect(buttons[shift - 1], &QRadioButton::toggled, this, [this, shift](bool checked) {
+            if (checked)
+                chooseShift(shift);
+        });
+    connect(DateT, &DatePicker::dateAccepted, this, dialogs::handler(this, &TForm1::changeDate));
+    connect(CBox1, &QCheckBox::stateChanged, this, &TForm1::dayOffChanged);
+    connect(Button8, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::reload));
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, dialogs::handler(this, &TForm1::toggleApproval));
+    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::addRecord));
+    connect(Button2, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::changeRecord));
+    connect(N21, &QAction::triggered, this, dialogs::handler(this, &TForm1::copyRecord));
+    connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::deleteRecord));
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm1::buildMenu()
+{
+    MainMenu1 = widgets::named(new QMenuBar(this), "MainMenu1");
+    const auto menu = [this](QMenu *parent, const char *name, const QString &caption) {
+        QMenu *m = parent ? parent->addMenu(caption) : MainMenu1->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("_action"));
+        return m;
+    };
+    const auto item = [](QMenu *parent, const char *name, const QString &caption) {
+        QAction *a = parent->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        // Each item comes alive with its window.
+        a->setEnabled(false);
+        return a;
+    };
+    N2 = menu(nullptr, "N2", QStringLiteral("Справочники"));
+    N1 = item(N2, "N1", QStringLiteral("Рабочие"));
+    N3 = item(N2, "N3", QStringLiteral("Изделия"));
+    N4 = item(N2, "N4", QStringLiteral("Цены"));
+    N6 = item(N2, "N6", QStringLiteral("Операции"));
+    N8 = item(N2, "N8", QStringLiteral("Ном. группы"));
+    N11 = menu(nullptr, "N11", QStringLiteral("Табель"));
+    N9 = item(N11, "N9", QStringLiteral("Табель сделка"));
+    N13 = item(N11, "N13", QStringLiteral("Табель по сменам"));
+    N14 = menu(N11, "N14", QStringLiteral("Табель хоз. работ"));
+    N20 = item(N14, "N20", QStringLiteral("По людям"));
+    N22 = item(N14, "N22", QStringLiteral("По номенклатуре"));
+    N15 = menu(N11, "N15", QStringLiteral("Табель ср. сдельная"));
+    N18 = item(N15, "N18", QStringLiteral("По людям"));
+    N19 = item(N15, "N19", QStringLiteral("По номенклатуре"));
+    N17 = item(N11, "N17", QStringLiteral("Общий табель"));
+    N23 = item(N11, "N23", QStringLiteral("Общий табель ЗП"));
+    N7 = menu(nullptr, "N7", QStringLiteral("Отчеты"));
+    N10 = item(N7, "N10", QStringLiteral("Сводные отчеты"));
+    N5 = MainMenu1->addAction(QStringLiteral("Выход"));
+    N5->setObjectName(QStringLiteral("N5"));
+    connect(N5, &QAction::triggered, this, &QDialog::reject);
+}
+
+void TForm1::connectWindows()
+{
+    const auto wire = [this](QAction *item, auto open) {
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [this, open] { dialogs::guarded(open, this); });
+    };
+    wire(N1, [] { Form5->manage(); });
+    wire(N3, [] { Form3->manage(); });
+    wire(N4, [] { Form4->manage(); });
+    wire(N6, [] { Form8->manage(); });
+    wire(N8, [] { Form26->manage(); });
+}
+
+Dataset *TForm1::ShiftData() const
+{
+    return DataModule6->shiftList(currentShift());
+}
+
+DataSource *TForm1::shiftSource() const
+{
+    switch (ShiftNo) {
+    case 2: return DataSource2;
+    case 3: return DataSource3;
+    case 4: return DataSource4;
+    default: return DataSource1;
+    }
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        dialogs::guarded([this] { activate(); }, this);
+}
+
+int TForm1::showModalChild(QDialog *window)
+{
+    const int result = dialogs::exec(window);
+    dialogs::guarded([this] { activate(); }, this);
+    return result;
+}
+
+void TForm1::reopenShiftLists()
+{
+    for (int shift = 1; shift <= 4; ++shift)
+        DataModule6->shiftList(shift)->close();
+    for (int shift = 1; shift <= 4; ++shift) {
+        Dataset *list = DataModule6->shiftList(shift);
+        list->setParam(QStringLiteral("data"), DateT->date());
+        list->open();
+    }
+}
+
+void TForm1::checkDayOff(bool weekendOnly)
+{
+    if (isWeekend(DateT->date()))
+        CBox1->setChecked(true);
+    else if (!weekendOnly)
+        CBox1->setChecked(false);
+}
+
+void TForm1::activate()
+{
+    DateT->setDate(QDate::currentDate());
+    checkDayOff(true);
+    for (int shift = 1; shift <= 4; ++shift) {
+        Dataset *list = DataModule6->shiftList(shift);
+        list->close();
+        list->setFiltered(false);
+    }
+    reopenShiftLists();
+}
+
+void TForm1::changeDate()
+{
+    {
+        WaitCursor wait;
+        reopenShiftLists();
+        checkDayOff(false);
+    }
+    DBGrid2->setFocus();
+}
+
+void TForm1::chooseShift(int shift)
+{
+    ShiftNo = shift;
+    DBGrid2->setDataSource(shiftSource());
+    QRadioButton *buttons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
+    for (int i = 0; i < 4; ++i) {
+        const bool chosen = i + 1 == shift;
+        buttons[i]->setStyleSheet(chosen ? QStringLiteral("color: rgb(0, 128, 0); font-weight: bold;") : QString());
+        if (chosen && !buttons[i]->isChecked())
+            buttons[i]->setChecked(true);
+    }
+}
+
+void TForm1::reload()
+{
+    WaitCursor wait;
+    for (int shift = 1; shift <= 4; ++shift)
+        DataModule6->shiftList(shift)->close();
+    for (int shift = 1; shift <= 4; ++shift)
+        DataModule6->shiftList(shift)->open();
+}
+
+void TForm1::dayOffChanged()
+{
+    CBox1->setStyleSheet(CBox1->isChecked()
+                             ? QStringLiteral("QCheckBox { background-color: rgb(255, 0, 0); font-weight: bold; }")
+                             : QString());
+}
+
+void TForm1::toggleApproval()
+{
+    if (UserRole == QLatin1String("brovink"))
+        return;
+    Dataset *data = ShiftData();
+    if (data->isEmpty())
+        return;
+    const QString mark = data->asString(QStringLiteral("ok"));
+    updtOK->setParam(QStringLiteral("ok"), isApproved(mark) ? QString::fromUtf16(marks::NotApproved)
+                                                            : QString::fromUtf16(marks::Approved));
+    updtOK->setParam(QStringLiteral("id"), data->asInt(QStringLiteral("id")));
+    updtOK->execute();
+    const int number = data->recNo();
+    data->close();
+    data->open();
+    data->setRecNo(number);
+}
+
+void TForm1::addRecord()
+{
+    Form11->DTimeP->setDate(DateT->date());
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{Form11->Edit1, Form11->Edit2, Form11->Edit3, Form11->Edit5})
+        e->clear();
+    Form11->Edit4->setText(QStringLiteral("0"));
+    Form11->Edit6->setText(QStringLiteral("0"));
+    Form11->person->close();
+    Form11->setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    Form11->Tag = TForm11::Add;
+    showEditor();
+}
+
+void TForm1::changeRecord()
+{
+    Dataset *data = ShiftData();
+    const int number = data->recNo();
+    if (data->isEmpty())
+        return;
+    Form11->setWindowTitle(QStringLiteral("Изменение данных о позиции (11)"));
+    if (Form11->Tag != TForm11::Copy)
+        Form11->Tag = TForm11::Change;
+
+    Form11->price = data->asFloat(QStringLiteral("cena"));
+    Form11->basePrice = 0;
+    Form11->Edit7->setText(trimmedNumber(Form11->price));
+    Form11->Edit8->clear();
+    Form11->Edit9->setText(trimmedNumber(data->asFloat(QStringLiteral("kol_vo")) * Form11->price));
+    Form11->DTimeP->setDate(data->value(QStringLiteral("data")).toDate());
+    Form11->Edit1->setText(data->asString(QStringLiteral("fio")).trimmed());
+    Form11->Edit2->setText(data->asString(QStringLiteral("marka")).trimmed() + QStringLiteral("; ")
+                           + data->asString(QStringLiteral("vid")).trimmed() + QStringLiteral("; ")
+                           + ids::productKindName(data->asInt(QStringLiteral("naimen"))));
+    Form11->Edit3->setText(data->asString(QStringLiteral("kol_vo")).trimmed());
+    Form11->Edit4->setText(data->asString(QStringLiteral("brak")).trimmed());
+    Form11->workerId = int(data->asInt(QStringLiteral("w_id")));
+    Form11->itemId = int(data->asInt(QStringLiteral("i_id")));
+    Form11->operId = int(data->asInt(QStringLiteral("o_id")));
+    Form11->Edit6->setText(QString::number(data->asInt(QStringLiteral("time"))));
+
+    // The editor finds the record's operation through this filter.
+    Dataset *oper = DataModule6->Oper;
+    oper->setFilter(QStringLiteral("id=") + QString::number(Form11->operId));
+    oper->setFiltered(true);
+    oper->open();
+    oper->setFiltered(false);
+    oper->close();
+
+    const bool painting = data->asString(QStringLiteral("vid")).toUpper().contains(QStringLiteral("КРАСКА"));
+    Form11->Edit5->setEnabled(painting);
+    Form11->Label6->setEnabled(painting);
+    Form11->Edit5->setText(painting ? data->asString(QStringLiteral("color")) : QString());
+
+    showEditor();
+    ShiftData()->setRecNo(number);
+}
+
+void TForm1::showEditor()
+{
+    Form11->prepareForShowing();
+    showModalChild(Form11);
+}
+
+void TForm1::copyRecord()
+{
+    Form11->Tag = TForm11::Copy;
+    // Back to no mode however the copy ends, so a later change is a change.
+    const auto reset = qScopeGuard([] { Form11->Tag = TForm11::None; });
+    changeRecord();
+}
+
+void TForm1::deleteRecord()
+{
+    Dataset *data = ShiftData();
+    if (data->asString(QStringLiteral("id")).isEmpty())
+        return;
+    if (!dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this)) {
+        data->close();
+        data->open();
+        return;
+    }
+    const int worker = int(data->asInt(QStringLiteral("w_id")));
+    // The record's own day: the list may show another date than the picker
+    // holds while a typed date waits for Enter.
+    const QDate day = data->value(QStringLiteral("data")).toDate();
+    DataModule6->DelSmena->execute(QStringLiteral("delete from accounts_dep.smena where id=")
+                                   + data->asString(QStringLiteral("id")));
+    data->close();
+    data->open();
+    hours::afterRecordDeleted(*DataModule6, worker, currentShift(), day);
+}
