@@ -375,3 +375,7 @@ values (7777, 7777, 0, 7777, 0),
 insert into accounts_dep.norm (o_id, norma, prize, price)
 values (7777, 1, 0, 100),
        (7778, 1, 0, 150);
+
+------------------------------------------------------------------------------
+-- One timesheet row per key, none without its worker.
+\ir integrity.sql

@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 QAtomicInt connectionCounter;
@@ -40,17 +41,136 @@ void Connection::open()
         return;
     if (!db.isValid())
         throw DbError(QStringLiteral("Драйвер ODBC не найден"));
-    if (!db.open()) {
+    if (!db.open())
         throw DbError(statement::serverMessage(db.lastError()));
+    m_lost = false;
+    m_inTransaction = false;
+    try {
+        applySessionSettings();
+    } catch (...) {
+        db.close();
+        throw;
     }
+    m_lossReported = false;
+    m_lastUse.start();
+}
+
+void Connection::applySessionSettings()
+{
+    // Statements carry texts in quotes and dates as DD.MM.YYYY. Both must mean
+    // the same on every server: with standard_conforming_strings off a
+    // backslash in a typed name would escape the closing quote.
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("set standard_conforming_strings = on"))
+        || !query.exec(QStringLiteral("set datestyle = 'ISO, DMY'")))
+        throw DbError(statement::serverMessage(query.lastError()));
 }
 
 void Connection::close()
 {
     QSqlDatabase db = database();
     db.close();
+    m_inTransaction = false;
 }
 
 bool Connection::isOpen() const { return database().isOpen(); }
 
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+
+bool Connection::ping()
+{
+    QSqlQuery query(database());
+    return query.exec(QStringLiteral("select 1"));
+}
+
+void Connection::markLost()
+{
+    m_lost = true;
+    QSqlDatabase db = database();
+    db.close();
+}
+
+void Connection::reopen()
+{
+    close();
+    try {
+        open();
+    } catch (const DbError &e) {
+        m_lost = true;
+        throw ConnectionLost(e.message());
+    }
+}
+
+void Connection::prepareForStatement()
+{
+    if (m_inTransaction) {
+        // A connection lost inside a transaction is not reopened under it: the
+        // transaction is gone and must start over.
+        if (m_lost)
+            throw ConnectionLost(QString());
+        return;
+    }
+    if (m_lost || !isOpen()) {
+        reopen();
+        return;
+    }
+    if (m_lastUse.isValid() && m_lastUse.elapsed() >= m_idleCheckMs && !ping())
+        reopen();
+}
+
+bool Connection::isLostAfterFailure()
+{
+    if (!isOpen() || !ping()) {
+        markLost();
+        return true;
+    }
+    return false;
+}
+
+void Connection::statementDone(const QString &text)
+{
+    m_lastUse.start();
+    m_lossReported = false;
+    if (m_afterStatement)
+        m_afterStatement(text);
+}
+
+void Connection::beginTransaction()
+{
+    prepareForStatement();
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        const QString message = statement::serverMessage(db.lastError());
+        if (isLostAfterFailure())
+            throw ConnectionLost(message);
+        throw DbError(message);
+    }
+    m_inTransaction = true;
+}
+
+void Connection::commitTransaction()
+{
+    QSqlDatabase db = database();
+    const bool ok = !m_lost && db.commit();
+    m_inTransaction = false;
+    if (ok) {
+        m_lastUse.start();
+        return;
+    }
+    const QString message = statement::serverMessage(db.lastError());
+    if (m_lost || isLostAfterFailure())
+        throw ConnectionLost(message, ConnectionLost::Outcome::Unknown);
+    throw DbError(message);
+}
+
+void Connection::rollbackTransaction() noexcept
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (m_lost)
+        return;
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        markLost();
+}

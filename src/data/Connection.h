@@ -1,11 +1,18 @@
 // The one database connection: open, lost, reopened, and its transactions.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // The one database connection of the program: an ODBC connection string handed
 // unchanged to the driver, no login prompt.
+//
+// Every statement goes through statement::run, which asks the connection to be
+// ready first: a connection found broken (the server restarted, the network
+// went away) is opened anew, so the next action works once the server answers.
 class Connection
 {
 public:
@@ -24,7 +31,47 @@ public:
 
     QSqlDatabase database() const;
 
+    // Before a statement: reopens a connection known to be broken, and after a
+    // pause checks that the server still answers (it may have restarted while
+    // nobody worked), reconnecting when it does not. Throws ConnectionLost.
+    void prepareForStatement();
+    // After a refused statement: whether the connection itself is gone. A gone
+    // connection is closed, to be opened anew by the next statement.
+    bool isLostAfterFailure();
+    // After a statement that went through.
+    void statementDone(const QString &text);
+
+    bool inTransaction() const { return m_inTransaction; }
+    void beginTransaction();
+    // Throws DbError, or ConnectionLost when the answer to the commit never came.
+    void commitTransaction();
+    // Never throws: a broken connection has nothing left to roll back.
+    void rollbackTransaction() noexcept;
+
+    // A loss is shown to the user once; background checks stay quiet until the
+    // connection works again.
+    bool lossReported() const { return m_lossReported; }
+    void setLossReported(bool reported) { m_lossReported = reported; }
+
+    // How long the connection may sit unused before its next statement checks
+    // that the server still answers.
+    void setIdleCheckMs(int ms) { m_idleCheckMs = ms; }
+    // Called after every statement that went through (tests stop the server
+    // between the steps of an action).
+    void setAfterStatementHook(std::function<void(const QString &)> hook) { m_afterStatement = std::move(hook); }
+
 private:
+    bool ping();
+    void reopen();
+    void applySessionSettings();
+    void markLost();
+
     QString m_name;
     QString m_connectionString;
+    bool m_lost = false;
+    bool m_inTransaction = false;
+    bool m_lossReported = false;
+    int m_idleCheckMs = 2000;
+    QElapsedTimer m_lastUse;
+    std::function<void(const QString &)> m_afterStatement;
 };

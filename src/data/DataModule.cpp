@@ -81,6 +81,14 @@ QString TDataModule6::dayHoursSum()
     return days.join(QLatin1Char('+'));
 }
 
+QString TDataModule6::dayCells()
+{
+    QStringList days;
+    for (int d = 1; d <= 31; ++d)
+        days.append(QStringLiteral("d%1").arg(d));
+    return days.join(QLatin1Char(','));
+}
+
 TDataModule6::TDataModule6(QObject *parent) : QObject(parent), ADO_DB(new Connection)
 {
     setObjectName(QStringLiteral("DataModule6"));

@@ -65,6 +65,8 @@ public:
     Dataset *shiftList(int shift) const;
     // "coalesce(d1,0)+…+coalesce(d31,0)": the hours of a timesheet row.
     static QString dayHoursSum();
+    // "d1,d2,…,d31": the day cells of a timesheet row.
+    static QString dayCells();
 
 private:
     QString DecimalDelimiter;

@@ -142,33 +142,56 @@ QString rewritePlaceholders(const QString &text, QStringList *names)
     return out;
 }
 
+namespace {
+
+// A statement that only reads: running it again changes nothing.
+bool onlyReads(const QString &text)
+{
+    const QString head = text.trimmed().left(6).toLower();
+    return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("show"));
+}
+
+} // namespace
+
 QSqlQuery run(Connection &connection, const QString &text, const ParamList *params, bool forwardOnly)
 {
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(forwardOnly);
-    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-
     QStringList names;
     const QString rewritten = params ? rewritePlaceholders(text, &names) : text;
-    bool ok = false;
-    if (names.isEmpty()) {
-        // No placeholders: sent as it stands, so texts such as 'HH24:MI:SS' are safe.
-        ok = query.exec(text);
-    } else {
-        ok = query.prepare(rewritten);
-        if (ok) {
-            for (const QString &name : std::as_const(names)) {
-                QVariant v = params->value(name);
-                if (!v.isValid())
-                    v = QVariant(QMetaType(QMetaType::QString));
-                query.addBindValue(v);
+    for (int attempt = 1;; ++attempt) {
+        connection.prepareForStatement();
+        QSqlQuery query(connection.database());
+        query.setForwardOnly(forwardOnly);
+        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+
+        bool ok = false;
+        if (names.isEmpty()) {
+            // No placeholders: sent as it stands, so texts such as 'HH24:MI:SS' are safe.
+            ok = query.exec(text);
+        } else {
+            ok = query.prepare(rewritten);
+            if (ok) {
+                for (const QString &name : std::as_const(names)) {
+                    QVariant v = params->value(name);
+                    if (!v.isValid())
+                        v = QVariant(QMetaType(QMetaType::QString));
+                    query.addBindValue(v);
+                }
+                ok = query.exec();
             }
-            ok = query.exec();
         }
+        if (ok) {
+            connection.statementDone(text);
+            return query;
+        }
+        const QString message = serverMessage(query.lastError());
+        if (!connection.isLostAfterFailure())
+            throw DbError(message);
+        // A read outside a transaction changed nothing: it runs again on a new
+        // connection, so a server restarted meanwhile goes unnoticed.
+        if (attempt == 1 && !connection.inTransaction() && onlyReads(text))
+            continue;
+        throw ConnectionLost(message);
     }
-    if (!ok)
-        throw DbError(serverMessage(query.lastError()));
-    return query;
 }
 
 } // namespace statement

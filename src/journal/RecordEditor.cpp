@@ -4,10 +4,9 @@
 #include "data/Command.h"
 #include "data/Dataset.h"
 #include "data/Numbers.h"
-#include "data/Schema.h"
 #include "data/SqlFormat.h"
 #include "data/DataModule.h"
-#include "journal/HoursUpkeep.h"
+#include "journal/RecordStore.h"
 #include "journal/ShiftJournal.h"
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
@@ -273,71 +272,41 @@ void TForm11::save()
         dialogs::error(QStringLiteral("Все поля должны быть заполнены!"), this);
         return;
     }
-    const QString p = numbers::generalText(numbers::roundHalfEven(price, 4));
     colour = Edit5->text().trimmed().isEmpty() ? 0 : wholeNumber(Edit5->text());
-    const QString w = sql::integer(workerId);
-    const QString i = sql::integer(itemId);
-    const QString o = sql::integer(operId);
-    const QString k = sql::integer(wholeNumber(Edit3->text()));
-    const QString b = sql::integer(wholeNumber(Edit4->text()));
-    const QString t = sql::integer(wholeNumber(Edit6->text()));
-    const QString c = sql::integer(colour);
-    const int shift = Form1->currentShift();
-    const QString s = sql::integer(shift);
-    const QString d = sql::dateText(DTimeP->date());
-    const QString n = sql::dateText(QDate::currentDate());
-    const QString z = QStringLiteral("0");
-    const QString duplicate = QStringLiteral("Позиция с такими параметрами уже заведена!");
-    const QString sameKey = QStringLiteral("select count(id) as cnt from accounts_dep.SMENA where w_id=") + w
-                            + QStringLiteral(" and o_id=") + o + QStringLiteral(" and i_id=") + i
-                            + QStringLiteral(" and data=to_date('") + d + QStringLiteral("', 'DD.MM.YYYY') and smena=") + s;
-    Dataset *shiftData = Form1->ShiftData();
+    records::Record record;
+    record.workerId = workerId;
+    record.itemId = itemId;
+    record.operId = operId;
+    record.price = numbers::generalText(numbers::roundHalfEven(price, 4));
+    record.quantity = wholeNumber(Edit3->text());
+    record.rejects = wholeNumber(Edit4->text());
+    record.hours = wholeNumber(Edit6->text());
+    record.colour = colour;
+    record.shift = Form1->currentShift();
+    record.day = DTimeP->date();
 
-    // Where the record stood before a change, so its former cell is kept right.
-    int formerWorker = 0;
-    QDate formerDay;
-    if (Tag == Add || Tag == Copy) {
-        if (DataModule6->CountExists(sameKey + QStringLiteral(" and color=") + c, duplicate))
-            return;
-        ins_smena->close();
-        ins_smena->setSql(QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, "
-                                         "color, time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, "
-                                         "id_cons_use) values(")
-                          + w + QStringLiteral(", ") + i + QStringLiteral(", ") + o + QStringLiteral(", ") + p
-                          + QStringLiteral(",") + k + QStringLiteral(", ") + b + QStringLiteral(", to_date('") + d
-                          + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ") + s + QStringLiteral(", ") + c
-                          + QStringLiteral(", ") + t + QStringLiteral(", '") + n + QStringLiteral("', '")
-                          + QString::fromUtf16(marks::NotApproved) + QStringLiteral("', 0, ") + z + QStringLiteral(", ")
-                          + z + QStringLiteral(", ") + z + QStringLiteral(", ") + z + QStringLiteral(", ") + z
-                          + QStringLiteral(") returning id as cur_id"));
-        ins_smena->open();
-        currentRecordId = int(ins_smena->asInt(QStringLiteral("cur_id")));
-        ins_smena->close();
-    } else {
-        const QString r = shiftData->asString(QStringLiteral("id"));
-        if (DataModule6->CountExists(sameKey + QStringLiteral(" and id<>") + r + QStringLiteral(" and color=") + c, duplicate))
-            return;
-        formerWorker = int(shiftData->asInt(QStringLiteral("w_id")));
-        formerDay = shiftData->value(QStringLiteral("data")).toDate();
-        SmenaIU->execute(QStringLiteral("update accounts_dep.SMENA set w_id=") + w + QStringLiteral(", i_id=") + i
-                         + QStringLiteral(", o_id=") + o + QStringLiteral(", cena=") + p + QStringLiteral(", kol_vo=") + k
-                         + QStringLiteral(", brak=") + b + QStringLiteral(", data=to_date('") + d
-                         + QStringLiteral("', 'DD.MM.YYYY'), smena=") + s + QStringLiteral(", color=") + c
-                         + QStringLiteral(", time=") + t + QStringLiteral(", vvod='") + n
-                         + QStringLiteral("', prize=0, id_doc=") + z + QStringLiteral(", id_doc_item=") + z
-                         + QStringLiteral(", f_gds_qty_use=") + z + QStringLiteral(", id_gds_use=") + z
-                         + QStringLiteral(", id_cons_use=") + z + QStringLiteral(" where id=") + r);
-        currentRecordId = r.toInt();
+    // The record and its timesheet cells are one transaction; messages wait
+    // until it is over, so no workstation waits on a box left open here.
+    const records::SaveResult result =
+        Tag == Add || Tag == Copy
+            ? records::add(*DataModule6, record, *ins_smena)
+            : records::change(*DataModule6, int(Form1->ShiftData()->asInt(QStringLiteral("id"))), record, *SmenaIU);
+    if (result.outcome == records::Outcome::Duplicate) {
+        dialogs::error(QStringLiteral("Позиция с такими параметрами уже заведена!"), this);
+        return;
     }
+    if (result.outcome == records::Outcome::Gone) {
+        refreshJournal();
+        dialogs::error(QStringLiteral("Позиция уже удалена на другом рабочем месте: изменения не записаны. "
+                                      "Список обновлён."),
+                       this);
+        return;
+    }
+    currentRecordId = result.id;
 
     refreshJournal();
     for (Dataset *sheet : {DataModule6->H_Tabel_1, DataModule6->H_Tabel_2, DataModule6->H_Tabel_3})
         sheet->close();
-    hours::afterRecordSaved(*DataModule6, workerId, shift, DTimeP->date());
-    // A record moved to another worker or day leaves its former cell: that
-    // cell keeps only the hours still recorded there.
-    if (formerDay.isValid() && (formerWorker != workerId || formerDay != DTimeP->date()))
-        hours::afterRecordDeleted(*DataModule6, formerWorker, shift, formerDay);
 
     setSavedState(true);
     reopenBrigade();
@@ -419,30 +388,13 @@ void TForm11::removeMember()
 
 void TForm11::saveBrigade()
 {
-    DBGrid1->setUpdatesEnabled(false);
-    const QString d = sql::dateText(DTimeP->date());
-    const QString n = sql::dateText(QDate::currentDate());
-    const int shift = Form1->currentShift();
-    try {
-        for (person->first(); !person->eof(); person->next()) {
-            const QString amount = DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_count"))));
-            const QString hours = DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_time"))));
-            SmenaIU->execute(QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, "
-                                            "color, time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, "
-                                            "id_cons_use) values(")
-                             + person->asString(QStringLiteral("id")) + QStringLiteral(", ") + sql::integer(itemId)
-                             + QStringLiteral(", ") + sql::integer(ids::BrigadeShare) + QStringLiteral(", ") + amount
-                             + QStringLiteral(",1,0, to_date('") + d + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ")
-                             + sql::integer(shift) + QStringLiteral(", ") + sql::integer(colour) + QStringLiteral(", ")
-                             + hours + QStringLiteral(", '") + n + QStringLiteral("', 'no', 0, 0, 0, 0, 0, 0)"));
-            SmenaIU->execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=")
-                             + person->asString(QStringLiteral("pt_id")));
-        }
-    } catch (...) {
-        DBGrid1->setUpdatesEnabled(true);
-        throw;
-    }
-    DBGrid1->setUpdatesEnabled(true);
+    QVector<records::Share> shares;
+    for (person->first(); !person->eof(); person->next())
+        shares.append({int(person->asInt(QStringLiteral("id"))),
+                       DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_count")))),
+                       DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_time")))),
+                       int(person->asInt(QStringLiteral("pt_id")))});
+    records::addBrigadeShares(*DataModule6, shares, itemId, DTimeP->date(), Form1->currentShift(), colour, *SmenaIU);
     setSavedState(false);
     person->close();
     refreshJournal();

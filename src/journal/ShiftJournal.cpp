@@ -12,7 +12,7 @@
 #include "data/Schema.h"
 #include "data/Table.h"
 #include "data/DataModule.h"
-#include "journal/HoursUpkeep.h"
+#include "journal/RecordStore.h"
 #include "journal/RecordEditor.h"
 #include "reference/GroupList.h"
 #include "reference/ProductList.h"
@@ -494,13 +494,11 @@ void TForm1::deleteRecord()
         data->open();
         return;
     }
-    const int worker = int(data->asInt(QStringLiteral("w_id")));
-    // The record's own day: the list may show another date than the picker
-    // holds while a typed date waits for Enter.
-    const QDate day = data->value(QStringLiteral("data")).toDate();
-    DataModule6->DelSmena->execute(QStringLiteral("delete from accounts_dep.smena where id=")
-                                   + data->asString(QStringLiteral("id")));
+    // The record goes together with its hours in the timesheet cell of its
+    // own day (the picker may hold a typed date that waits for Enter).
+    const QString id = data->asString(QStringLiteral("id"));
+    records::remove(*DataModule6, QStringLiteral("s.id=") + id,
+                    QStringLiteral("delete from accounts_dep.smena where id=") + id);
     data->close();
     data->open();
-    hours::afterRecordDeleted(*DataModule6, worker, currentShift(), day);
 }

@@ -5,6 +5,8 @@
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "data/SqlFormat.h"
+#include "data/Transaction.h"
+#include "journal/RecordStore.h"
 #include "data/DataModule.h"
 #include "journal/ShiftJournal.h"
 #include "reference/ProductCard.h"
@@ -159,12 +161,17 @@ void TForm3::deleteProduct()
 
     // Records go before the prices they were paid at, and both before the
     // product: the database refuses to leave a record without its operation.
-    if (removeProduct && hasRecords)
-        DataModule6->DelSmena->execute(QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + x);
-    if (deletePrices)
-        DataModule6->DelSmena->execute(QStringLiteral("delete from accounts_dep.oper o where o.i_id =") + x);
-    if (removeProduct)
-        DataModule6->DelSmena->execute(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + x);
+    // All of it is one transaction: a refused step (the product still has
+    // prices) keeps the records and their hours too.
+    db::transaction(*DataModule6->ADO_DB, [&] {
+        if (removeProduct && hasRecords)
+            records::remove(*DataModule6, QStringLiteral("s.i_id=") + x,
+                            QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + x);
+        if (deletePrices)
+            DataModule6->DelSmena->execute(QStringLiteral("delete from accounts_dep.oper o where o.i_id =") + x);
+        if (removeProduct)
+            DataModule6->DelSmena->execute(QStringLiteral("delete from cmn_gds_and_srv.gds_and_srv  where id=") + x);
+    });
     Izdel_Smena->close();
     ii_oper->close();
     izdel->close();

@@ -1,0 +1,145 @@
+// Writing production records together with their hours timesheet cells.
+#include "RecordStore.h"
+
+#include "data/Command.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/Schema.h"
+#include "data/SqlFormat.h"
+#include "data/Transaction.h"
+#include "journal/HoursUpkeep.h"
+
+namespace records {
+
+namespace {
+
+QString n(qint64 value) { return sql::integer(value); }
+
+hours::ShiftCell cellOf(const Record &r) { return {r.workerId, r.shift, r.day}; }
+
+const QString Links = QStringLiteral("0");
+
+// The cells of the records a condition selects, their records locked so that
+// nobody moves them before the cells are recomputed.
+QVector<hours::ShiftCell> cellsOfRecords(TDataModule6 &module, const QString &which)
+{
+    Dataset *control = module.Control;
+    control->close();
+    control->setSql(QStringLiteral("select s.w_id, s.smena, s.data from accounts_dep.smena s where ") + which
+                    + QStringLiteral(" for update"));
+    control->open();
+    QVector<hours::ShiftCell> cells;
+    for (control->first(); !control->eof(); control->next())
+        cells.append({control->asInt(QStringLiteral("w_id")), int(control->asInt(QStringLiteral("smena"))),
+                      control->value(QStringLiteral("data")).toDate()});
+    control->close();
+    return cells;
+}
+
+} // namespace
+
+QString duplicateCheck(const Record &r)
+{
+    return QStringLiteral("select count(id) as cnt from accounts_dep.SMENA where w_id=") + n(r.workerId)
+           + QStringLiteral(" and o_id=") + n(r.operId) + QStringLiteral(" and i_id=") + n(r.itemId)
+           + QStringLiteral(" and data=to_date('") + sql::dateText(r.day) + QStringLiteral("', 'DD.MM.YYYY') and smena=")
+           + n(r.shift);
+}
+
+SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
+{
+    return db::transaction(*module.ADO_DB, [&] {
+        // The locked row also guards the duplicate check: every save of this
+        // worker, shift and month waits here, so two workstations cannot both
+        // find the key free.
+        hours::lockRows(module, {cellOf(r)});
+        if (module.lookUp(duplicateCheck(r) + QStringLiteral(" and color=") + n(r.colour), QStringLiteral("cnt"))
+                .toLongLong() > 0)
+            return SaveResult{Outcome::Duplicate, 0};
+        insertQuery.close();
+        insertQuery.setSql(
+            QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+                           "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
+            + n(r.workerId) + QStringLiteral(", ") + n(r.itemId) + QStringLiteral(", ") + n(r.operId)
+            + QStringLiteral(", ") + r.price + QStringLiteral(",") + n(r.quantity) + QStringLiteral(", ")
+            + n(r.rejects) + QStringLiteral(", to_date('") + sql::dateText(r.day)
+            + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ") + n(r.shift) + QStringLiteral(", ") + n(r.colour)
+            + QStringLiteral(", ") + n(r.hours) + QStringLiteral(", '") + sql::dateText(QDate::currentDate())
+            + QStringLiteral("', '") + QString::fromUtf16(marks::NotApproved) + QStringLiteral("', 0, ") + Links
+            + QStringLiteral(", ") + Links + QStringLiteral(", ") + Links + QStringLiteral(", ") + Links
+            + QStringLiteral(", ") + Links + QStringLiteral(") returning id as cur_id"));
+        insertQuery.open();
+        const int id = int(insertQuery.asInt(QStringLiteral("cur_id")));
+        insertQuery.close();
+        hours::recompute(module, {cellOf(r)});
+        return SaveResult{Outcome::Saved, id};
+    });
+}
+
+SaveResult change(TDataModule6 &module, int id, const Record &r, Command &updateCommand)
+{
+    return db::transaction(*module.ADO_DB, [&] {
+        // Where the record stands now, as stored: another workstation may have
+        // moved it since this one listed it.
+        const QVector<hours::ShiftCell> former = cellsOfRecords(module, QStringLiteral("s.id=") + n(id));
+        if (former.isEmpty())
+            return SaveResult{Outcome::Gone, id};
+        const QVector<hours::ShiftCell> cells = {former.first(), cellOf(r)};
+        hours::lockRows(module, cells);
+        if (module.lookUp(duplicateCheck(r) + QStringLiteral(" and id<>") + n(id) + QStringLiteral(" and color=")
+                              + n(r.colour),
+                          QStringLiteral("cnt"))
+                .toLongLong() > 0)
+            return SaveResult{Outcome::Duplicate, id};
+        updateCommand.execute(
+            QStringLiteral("update accounts_dep.SMENA set w_id=") + n(r.workerId) + QStringLiteral(", i_id=")
+            + n(r.itemId) + QStringLiteral(", o_id=") + n(r.operId) + QStringLiteral(", cena=") + r.price
+            + QStringLiteral(", kol_vo=") + n(r.quantity) + QStringLiteral(", brak=") + n(r.rejects)
+            + QStringLiteral(", data=to_date('") + sql::dateText(r.day) + QStringLiteral("', 'DD.MM.YYYY'), smena=")
+            + n(r.shift) + QStringLiteral(", color=") + n(r.colour) + QStringLiteral(", time=") + n(r.hours)
+            + QStringLiteral(", vvod='") + sql::dateText(QDate::currentDate()) + QStringLiteral("', prize=0, id_doc=")
+            + Links + QStringLiteral(", id_doc_item=") + Links + QStringLiteral(", f_gds_qty_use=") + Links
+            + QStringLiteral(", id_gds_use=") + Links + QStringLiteral(", id_cons_use=") + Links
+            + QStringLiteral(" where id=") + n(id));
+        hours::recompute(module, cells);
+        return SaveResult{Outcome::Saved, id};
+    });
+}
+
+void remove(TDataModule6 &module, const QString &which, const QString &statement)
+{
+    db::transaction(*module.ADO_DB, [&] {
+        const QVector<hours::ShiftCell> cells = cellsOfRecords(module, which);
+        hours::lockRows(module, cells);
+        module.DelSmena->execute(statement);
+        hours::recompute(module, cells);
+    });
+}
+
+void addBrigadeShares(TDataModule6 &module, const QVector<Share> &shares, int itemId, const QDate &day, int shift,
+                      int colour, Command &command)
+{
+    if (shares.isEmpty())
+        return;
+    db::transaction(*module.ADO_DB, [&] {
+        QVector<hours::ShiftCell> cells;
+        for (const Share &s : shares)
+            cells.append({s.workerId, shift, day});
+        hours::lockRows(module, cells);
+        for (const Share &s : shares) {
+            command.execute(
+                QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, "
+                               "color, time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, "
+                               "id_cons_use) values(")
+                + n(s.workerId) + QStringLiteral(", ") + n(itemId) + QStringLiteral(", ") + n(ids::BrigadeShare)
+                + QStringLiteral(", ") + s.amount + QStringLiteral(",1,0, to_date('") + sql::dateText(day)
+                + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ") + n(shift) + QStringLiteral(", ") + n(colour)
+                + QStringLiteral(", ") + s.hours + QStringLiteral(", '") + sql::dateText(QDate::currentDate())
+                + QStringLiteral("', 'no', ") + QStringLiteral("0, 0, 0, 0, 0, 0)"));
+            command.execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") + n(s.listRowId));
+        }
+        hours::recompute(module, cells);
+    });
+}
+
+} // namespace records
