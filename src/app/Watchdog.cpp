@@ -4,6 +4,8 @@
 #include "app/AppControl.h"
 #include "app/BuildStamp.h"
 #include "app/LoginWindow.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/Table.h"
 #include "data/DataModule.h"
 #include "journal/ShiftJournal.h"
@@ -47,4 +49,19 @@ void CheckBuildStamp()
         app::requestQuit();
     }
     ver->close();
+}
+
+void CheckBuildStampInBackground(QWidget *parent)
+{
+    Connection &connection = *DataModule6->ADO_DB;
+    try {
+        CheckBuildStamp();
+    } catch (const ConnectionLost &e) {
+        if (connection.lossReported())
+            return;
+        connection.setLossReported(true);
+        dialogs::showException(e.message(), parent);
+    } catch (const std::exception &e) {
+        dialogs::showException(QString::fromUtf8(e.what()), parent);
+    }
 }

@@ -6,3 +6,10 @@
 // the stamp found there. Run at login and every 30 seconds by the journal.
 // A refused statement is thrown to the caller.
 void CheckBuildStamp();
+
+class QWidget;
+
+// The journal's timer: runs the watchdog every 30 seconds. While the server
+// cannot be reached the loss is shown once, not at every tick; the boxes come
+// back only after the connection worked again.
+void CheckBuildStampInBackground(QWidget *parent);

@@ -95,16 +95,19 @@ private:
 
 QString likeToRegex(const QString &pattern)
 {
+    // Literal runs are escaped whole: a character outside the basic plane is
+    // two UTF-16 units, and escaping each alone breaks it in two.
     QString rx = QStringLiteral("^");
+    QString literal;
     for (const QChar c : pattern) {
-        if (c == QLatin1Char('%'))
-            rx += QStringLiteral(".*");
-        else if (c == QLatin1Char('*'))
-            rx += QStringLiteral(".*");
-        else
-            rx += QRegularExpression::escape(QString(c));
+        if (c == QLatin1Char('%') || c == QLatin1Char('*')) {
+            rx += QRegularExpression::escape(literal) + QStringLiteral(".*");
+            literal.clear();
+        } else {
+            literal += c;
+        }
     }
-    return rx + QLatin1Char('$');
+    return rx + QRegularExpression::escape(literal) + QLatin1Char('$');
 }
 
 QString asText(const QVariant &v)

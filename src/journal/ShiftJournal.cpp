@@ -199,7 +199,7 @@ void TForm1::buildWindow()
 
     Timer1 = widgets::named(new QTimer(this), "Timer1");
     Timer1->setInterval(30000);
-    connect(Timer1, &QTimer::timeout, this, [this] { dialogs::guarded(CheckBuildStamp, this); });
+    connect(Timer1, &QTimer::timeout, this, [this] { CheckBuildStampInBackground(this); });
 
     auto *top = new QHBoxLayout;
     for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})

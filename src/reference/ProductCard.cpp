@@ -88,6 +88,13 @@ void TForm7::save()
         dialogs::error(QStringLiteral("Все поля должны быть заполнены!"), this);
         return;
     }
+    // The figure enters the statement as typed: only a number may get there.
+    bool number = false;
+    sql::decimalPoint(Edit2->text().trimmed()).toDouble(&number);
+    if (!number) {
+        dialogs::error(QStringLiteral("Расценка должна быть числом, например 1,5."), this);
+        return;
+    }
     const QString marka = Edit1->text().trimmed();
     const QString upper = sql::quote(marka.toUpper());
     Dataset *izdel = DataModule6->Izdel;

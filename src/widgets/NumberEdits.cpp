@@ -18,11 +18,15 @@ void keepOnly(QLineEdit *edit, bool decimal)
 {
     QString text = edit->text();
     QString clean;
+    bool separator = false;
     for (QChar c : text) {
-        if (asciiDigit(c))
+        if (asciiDigit(c)) {
             clean += c;
-        else if (decimal && (c == QLatin1Char(',') || c == QLatin1Char('.')))
+        } else if (decimal && !separator && (c == QLatin1Char(',') || c == QLatin1Char('.'))) {
+            // One separator: "1,2,3" would reach the statement as three values.
             clean += QLatin1Char('.');
+            separator = true;
+        }
     }
     if (clean != text) {
         const int cursor = edit->cursorPosition() - (text.size() - clean.size());
@@ -55,7 +59,11 @@ void DecimalEdit::keyPressEvent(QKeyEvent *event)
     if (typesCharacter(event)) {
         const QChar c = event->text().at(0);
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
-            insert(QStringLiteral("."));
+            QString rest = text();
+            if (hasSelectedText())
+                rest.remove(selectionStart(), selectedText().size());
+            if (!rest.contains(QLatin1Char('.')))
+                insert(QStringLiteral("."));
             return;
         }
         if (!asciiDigit(c))

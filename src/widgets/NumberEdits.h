@@ -14,8 +14,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// A field for a decimal number: digits, and a point or a comma, both entered
-// as a point; any other character is dropped.
+// A field for a decimal number: digits, and one point or comma, entered as a
+// point; any other character is dropped.
 class DecimalEdit : public QLineEdit
 {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "data/DataModule.h"
 
 #include <QAbstractItemModelTester>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -160,6 +161,23 @@ private slots:
         QVERIFY(q->locate(QStringLiteral("name"), QStringLiteral("Гамма")));
         QCOMPARE(q->recNo(), 3);
         QVERIFY(!q->locate(QStringLiteral("name"), QStringLiteral("Дельта")));
+    }
+
+    void filterMatchesCharactersBeyondTwoBytes()
+    {
+        // An emoji is two UTF-16 units; the pattern must keep them together.
+        execSql(*db, QStringLiteral("insert into public.sample (name, qty) values ('Ёлка 🎄 новая', 1)"));
+        Dataset *q = query(QStringLiteral("select * from public.sample order by id"));
+        q->open();
+        q->setFiltered(true);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        q->setFilter(QStringLiteral("name like '%🎄%'"));
+        QCOMPARE(q->recordCount(), 1);
+        q->setFilter(QStringLiteral("name like 'ёлка 🎄%'"));
+        QCOMPARE(q->recordCount(), 1);
+        q->setFilter(QStringLiteral("name like '🎄%'"));
+        QCOMPARE(q->recordCount(), 0);
+        execSql(*db, QStringLiteral("delete from public.sample where qty=1"));
     }
 
     void tableEditsOneRow()

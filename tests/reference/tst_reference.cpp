@@ -264,6 +264,10 @@ private slots:
         Form7->Edit2->clear();
         typeText(Form7->Edit2, QStringLiteral("1x2,5"));
         QCOMPARE(Form7->Edit2->text(), QStringLiteral("12.5"));
+        // One separator only: a list of numbers would reach the statement raw.
+        Form7->Edit2->clear();
+        typeText(Form7->Edit2, QStringLiteral("1,2,3"));
+        QCOMPARE(Form7->Edit2->text(), QStringLiteral("1.23"));
 
         // group: a group id to choose, 0 for none, -1 to keep the last choice.
         const auto addAs = [&](const QString &marka, const QString &factor, int groupIndex) {
@@ -283,6 +287,10 @@ private slots:
         QCOMPARE(dialogs->texts().last(), QStringLiteral("Такая марка изделия уже заведена!"));
         addAs(QStringLiteral("ПЛ-200"), QStringLiteral("2"), 0);
         QCOMPARE(dialogs->texts().last(), QStringLiteral("Все поля должны быть заполнены!"));
+        // A pasted or listed text that is not a number is refused before any statement.
+        addAs(QStringLiteral("ПЛ-200"), QStringLiteral("."), 11);
+        QCOMPARE(dialogs->texts().last(), QStringLiteral("Расценка должна быть числом, например 1,5."));
+        QCOMPARE(queryValue(*db, "select count(*) from accounts_dep.izdel where marka='ПЛ-200'").toInt(), 0);
         addAs(QStringLiteral("Полка O'NEIL"), QStringLiteral("2.5"), 13);
         QCOMPARE(queryValue(*db, "select nom || '|' || massa from accounts_dep.izdel where marka='Полка O''NEIL'").toString(),
                  QStringLiteral("Стулья|2.5"));
