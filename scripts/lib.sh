@@ -26,10 +26,11 @@ ensure_packages() {
     fi
 }
 
+# build [CMAKE OPTIONS...]: configures and builds; BUILD_TARGET narrows it to one target.
 build() {
-    echo "== building in $BUILD_DIR"
+    echo "== building ${BUILD_TARGET:-everything} in $BUILD_DIR"
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$BUILD_DIR" -j"$(nproc)"
+    cmake --build "$BUILD_DIR" -j"$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 }
 
 pg_bin() {

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,24 +26,53 @@ namespace {
 
 QAtomicInt databaseCounter;
 
-QString adminConnectionName()
+QString faultDir()
 {
-    return QStringLiteral("test_admin");
+    const QString dir = qEnvironmentVariable("SMENA_FAULT_DIR");
+    if (dir.isEmpty())
+        throw std::runtime_error("SMENA_FAULT_DIR is not set: run the tests through scripts/test");
+    return dir;
 }
 
-void adminExec(const QString &text)
+QString socketOf(TestDatabase::Server server)
 {
-    QSqlDatabase db = QSqlDatabase::database(adminConnectionName(), false);
+    return server == TestDatabase::Server::Fault ? faultDir() + QStringLiteral("/socket")
+                                                 : TestDatabase::socketFolder();
+}
+
+// Statements on the server itself (create and drop databases). The server may
+// have been restarted since the last one: a broken connection is made anew.
+void adminExec(TestDatabase::Server server, const QString &text)
+{
+    const QString name = server == TestDatabase::Server::Fault ? QStringLiteral("test_admin_fault")
+                                                               : QStringLiteral("test_admin");
+    QSqlDatabase db = QSqlDatabase::database(name, false);
     if (!db.isValid()) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), adminConnectionName());
-        db.setDatabaseName(connection_settings::connectionString(QStringLiteral("postgres"),
-                                                                 TestDatabase::socketFolder()));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(connection_settings::connectionString(QStringLiteral("postgres"), socketOf(server)));
     }
-    if (!db.isOpen() && !db.open())
-        throw std::runtime_error(("cannot reach the test server: " + db.lastError().text()).toStdString());
-    QSqlQuery q(db);
-    if (!q.exec(text))
-        throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+    for (int attempt = 1;; ++attempt) {
+        if (!db.isOpen() && !db.open())
+            throw std::runtime_error(("cannot reach the test server: " + db.lastError().text()).toStdString());
+        QSqlQuery q(db);
+        if (q.exec(text))
+            return;
+        if (attempt == 2)
+            throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+        db.close();
+    }
+}
+
+void pgctl(const char *action)
+{
+    const QString script = qEnvironmentVariable("SMENA_PGCTL");
+    if (script.isEmpty())
+        throw std::runtime_error("SMENA_PGCTL is not set: run the tests through scripts/test");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(script, {QString::fromLatin1(action), faultDir()});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        throw std::runtime_error(std::string("scripts/pgctl ") + action + " failed");
 }
 
 QString suiteName()
@@ -62,7 +92,12 @@ QString TestDatabase::socketFolder()
     return folder;
 }
 
-TestDatabase::TestDatabase(Content content)
+QString TestDatabase::socket() const { return socketOf(m_server); }
+
+void stopFaultServer() { pgctl("stop"); }
+void startFaultServer() { pgctl("start"); }
+
+TestDatabase::TestDatabase(Content content, Server server) : m_server(server)
 {
     m_name = QStringLiteral("t_%1_%2_%3")
                  .arg(suiteName())
@@ -70,13 +105,13 @@ TestDatabase::TestDatabase(Content content)
                  .arg(databaseCounter.fetchAndAddRelaxed(1) + 1);
     const QString templ = content == Content::Demo ? QStringLiteral("smena_tpl_demo")
                                                    : QStringLiteral("smena_tpl_schema");
-    adminExec(QStringLiteral("create database %1 template %2").arg(m_name, templ));
+    adminExec(m_server, QStringLiteral("create database %1 template %2").arg(m_name, templ));
 }
 
 TestDatabase::~TestDatabase()
 {
     try {
-        adminExec(QStringLiteral("drop database if exists %1 with (force)").arg(m_name));
+        adminExec(m_server, QStringLiteral("drop database if exists %1 with (force)").arg(m_name));
     } catch (const std::exception &) {
         // A database left behind goes with the throwaway server.
     }
@@ -84,12 +119,12 @@ TestDatabase::~TestDatabase()
 
 QStringList TestDatabase::arguments() const
 {
-    return {QStringLiteral("smena"), m_name, socketFolder()};
+    return {QStringLiteral("smena"), m_name, socket()};
 }
 
 QString TestDatabase::connectionString() const
 {
-    return connection_settings::connectionString(m_name, socketFolder());
+    return connection_settings::connectionString(m_name, socket());
 }
 
 std::unique_ptr<TDataModule6> connectedDataModule(const TestDatabase &db)
@@ -135,6 +170,12 @@ QSqlDatabase checkConnection(const TestDatabase &db)
     }
     if (!c.isOpen() && !c.open())
         throw std::runtime_error(c.lastError().text().toStdString());
+    // After a restart of the fault server the old connection is dead.
+    if (QSqlQuery ping(c); !ping.exec(QStringLiteral("select 1"))) {
+        c.close();
+        if (!c.open())
+            throw std::runtime_error(c.lastError().text().toStdString());
+    }
     return c;
 }
 } // namespace

@@ -21,20 +21,30 @@ class TestDatabase
 {
 public:
     enum class Content { Schema, Demo };
-    explicit TestDatabase(Content content = Content::Demo);
+    // Main: the server all suites share. Fault: the second server, which the
+    // fault tests stop and start (suites using it hold the fault_server lock).
+    enum class Server { Main, Fault };
+    explicit TestDatabase(Content content = Content::Demo, Server server = Server::Main);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
 
     QString name() const { return m_name; }
+    // The main server's socket folder.
     static QString socketFolder();
+    QString socket() const;
     // Program arguments that point the client at this database.
     QStringList arguments() const;
     QString connectionString() const;
 
 private:
     QString m_name;
+    Server m_server;
 };
+
+// Stops the fault server (fast shutdown: connections are cut) or starts it again.
+void stopFaultServer();
+void startFaultServer();
 
 // Creates the shared data module connected to a database. The module is
 // DataModule6 until destroyed.

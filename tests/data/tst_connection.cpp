@@ -1,0 +1,113 @@
+// The connection as a plant meets it: typed text that cannot change a
+// statement whatever the server's settings, transactions, and a server that
+// goes away and comes back.
+#include "TestSupport.h"
+
+#include "app/Watchdog.h"
+#include "data/Command.h"
+#include "data/Connection.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "data/SqlFormat.h"
+#include "data/Transaction.h"
+#include "journal/ShiftJournal.h"
+
+#include <QtTest>
+
+using namespace testsupport;
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // With standard_conforming_strings off a backslash escapes the closing
+    // quote, and a name could end the text and run a statement of its own.
+    void typedTextNeverChangesAStatement_data()
+    {
+        QTest::addColumn<bool>("conforming");
+        QTest::newRow("standard_conforming_strings on") << true;
+        QTest::newRow("standard_conforming_strings off") << false;
+    }
+
+    void typedTextNeverChangesAStatement()
+    {
+        QFETCH(bool, conforming);
+        TestDatabase db;
+        if (!conforming)
+            execSql(db, QStringLiteral("alter database %1 set standard_conforming_strings = off").arg(db.name()));
+        auto module = connectedDataModule(db);
+        const qint64 hours = queryValue(db, QStringLiteral("select sum(time) from accounts_dep.smena")).toLongLong();
+        const QStringList texts = {
+            QStringLiteral("Иванов\\"),
+            QStringLiteral("C:\\Отчёты\\'; update accounts_dep.smena set time=99; --"),
+            QStringLiteral("\\'); update accounts_dep.smena set time=99; --"),
+            QStringLiteral("Д'Артаньян \\n\\t \\\\ ''"),
+        };
+        for (const QString &text : texts) {
+            QCOMPARE(module->lookUp(QStringLiteral("select ") + sql::quote(text) + QStringLiteral(" as v"), QStringLiteral("v")).toString(),
+                     text);
+            module->SQL_exec->execute(QStringLiteral("insert into cmn_classifier.item (s_caption, b_excluded) values (")
+                                      + sql::quote(text) + QStringLiteral(", 0)"));
+            QCOMPARE(queryValue(db, QStringLiteral("select count(*) from cmn_classifier.item where s_caption=")
+                                        + sql::quote(text).replace(QLatin1Char('\\'), QStringLiteral("\\\\")).prepend(QLatin1Char('E')))
+                         .toInt(),
+                     1);
+        }
+        QCOMPARE(queryValue(db, QStringLiteral("select sum(time) from accounts_dep.smena")).toLongLong(), hours);
+    }
+
+    void transactionKeepsAllOrNothing()
+    {
+        TestDatabase db(TestDatabase::Content::Schema);
+        auto module = connectedDataModule(db);
+        Connection &c = *module->ADO_DB;
+        const auto count = [&] { return queryValue(db, QStringLiteral("select count(*) from accounts_dep.vid_oper where vid like 'Т%'")).toInt(); };
+        db::transaction(c, [&] {
+            module->SQL_exec->execute(QStringLiteral("insert into accounts_dep.vid_oper (vid) values ('Т1')"));
+            // A nested transaction joins the running one.
+            db::transaction(c, [&] { module->SQL_exec->execute(QStringLiteral("insert into accounts_dep.vid_oper (vid) values ('Т2')")); });
+            QCOMPARE(count(), 0); // not visible outside before the commit
+        });
+        QCOMPARE(count(), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, db::transaction(c, [&] {
+            module->SQL_exec->execute(QStringLiteral("insert into accounts_dep.vid_oper (vid) values ('Т3')"));
+            module->SQL_exec->execute(QStringLiteral("insert into accounts_dep.vid_oper (vid) values (null)"));
+        }));
+        QCOMPARE(count(), 2);
+        QVERIFY(!c.inTransaction());
+        // The connection goes on as before.
+        const int sum = db::transaction(c, [&] { return module->lookUp(QStringLiteral("select 2+3 as v"), QStringLiteral("v")).toInt(); });
+        QCOMPARE(sum, 5);
+    }
+
+    // While the server is down the journal's timer says so once, in Russian
+    // with the driver's text as a detail; once it is back, all works again.
+    void lostServerIsReportedOnceAndFoundAgain()
+    {
+        TestDatabase db(TestDatabase::Content::Demo, TestDatabase::Server::Fault);
+        SignedIn program(db, QStringLiteral("0482"));
+        program.dialogs.messages.clear();
+        stopFaultServer();
+        CheckBuildStampInBackground(program.journal);
+        CheckBuildStampInBackground(program.journal);
+        QCOMPARE(program.dialogs.messages.size(), 1);
+        const QString text = program.dialogs.messages.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Нет связи с сервером базы данных")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Подробности: ")), qPrintable(text));
+
+        // An action of the user is answered every time: it did not happen.
+        dialogs::guarded([&] { program.journal->reload(); });
+        QCOMPARE(program.dialogs.messages.size(), 2);
+
+        startFaultServer();
+        CheckBuildStampInBackground(program.journal);
+        program.journal->reload();
+        QCOMPARE(program.dialogs.messages.size(), 2);
+        QVERIFY(DataModule6->Smena1->isActive());
+    }
+};
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"
