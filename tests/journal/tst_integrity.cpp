@@ -9,6 +9,8 @@
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
+#include "data/Transaction.h"
+#include "journal/HoursUpkeep.h"
 #include "journal/RecordStore.h"
 #include "reference/ProductList.h"
 
@@ -138,6 +140,39 @@ private slots:
         }
         // Night work is a key of its own.
         execSql(load.db, QString(fatigueRow).replace(QStringLiteral(", 0, 3, 2026"), QStringLiteral(", 1, 3, 2026")));
+    }
+
+    // Household works and average piecework keep their rows the same way.
+    void fatigueCellsFollowTheirLines()
+    {
+        LoadDatabase load;
+        TDataModule6 &module = *load.module;
+        const qint64 worker = queryValue(load.db, QStringLiteral("select min(id) from accounts_dep.person")).toLongLong();
+        const qint64 group = queryValue(load.db, QStringLiteral("select min(id) from cmn_classifier.item where id<>7777")).toLongLong();
+        const hours::FatigueCell night{worker, 7777, 1, group, Day};
+        const auto addLine = [&](int hours) {
+            db::transaction(*module.ADO_DB, [&] {
+                hours::lockRows(module, {night});
+                module.SQL_exec->execute(QStringLiteral("INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, "
+                                                        "i_smena, cnt, price, i_holiday, i_night)VALUES(%1, 7777 ,%2, '30.11.2026', "
+                                                        "11, 2026, 1, %3, 120, 0, 1)").arg(group).arg(worker).arg(hours));
+                hours::recompute(module, {night});
+            });
+        };
+        const auto nightCell = [&] {
+            return queryValue(load.db, QStringLiteral("select d30 from accounts_dep.h_tabel where smena=0 and w_id=%1 and i_type=7777 "
+                                                      "and i_night=1 and id_nom=%2 and month=11 and year=2026").arg(worker).arg(group));
+        };
+        addLine(8);
+        addLine(3);
+        QCOMPARE(nightCell().toInt(), 11);
+        db::transaction(*module.ADO_DB, [&] {
+            hours::lockRows(module, {night});
+            module.SQL_exec->execute(QStringLiteral("delete from accounts_dep.fatigue"));
+            hours::recompute(module, {night});
+        });
+        QVERIFY(!nightCell().isValid());
+        QCOMPARE(queryValue(load.db, QStringLiteral("select count(*) from accounts_dep.h_tabel")).toInt(), 0);
     }
 
     // The server goes away between two statements of an action: afterwards
