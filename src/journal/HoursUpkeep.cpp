@@ -23,25 +23,27 @@ auto rowKey(const FatigueCell &c)
 auto cellKey(const ShiftCell &c) { return std::make_tuple(c.workerId, c.shift, c.day.toJulianDay()); }
 auto cellKey(const FatigueCell &c) { return std::make_tuple(c.workerId, c.kind, c.night, c.group, c.day.toJulianDay()); }
 
-// The rows of the cells, each once, in the order every writer locks them.
-template<typename Cell>
-QVector<Cell> distinctRows(QVector<Cell> cells)
+// The cells, each key once, in key order: for rows, the order every writer
+// locks them in.
+template<typename Cell, typename Key>
+QVector<Cell> distinct(QVector<Cell> cells, Key key)
 {
-    const auto less = [](const Cell &a, const Cell &b) { return rowKey(a) < rowKey(b); };
-    const auto same = [](const Cell &a, const Cell &b) { return rowKey(a) == rowKey(b); };
-    std::sort(cells.begin(), cells.end(), less);
-    cells.erase(std::unique(cells.begin(), cells.end(), same), cells.end());
+    std::sort(cells.begin(), cells.end(), [&](const Cell &a, const Cell &b) { return key(a) < key(b); });
+    cells.erase(std::unique(cells.begin(), cells.end(), [&](const Cell &a, const Cell &b) { return key(a) == key(b); }),
+                cells.end());
     return cells;
 }
 
 template<typename Cell>
-QVector<Cell> distinctCells(QVector<Cell> cells)
+QVector<Cell> distinctRows(const QVector<Cell> &cells)
 {
-    const auto less = [](const Cell &a, const Cell &b) { return cellKey(a) < cellKey(b); };
-    const auto same = [](const Cell &a, const Cell &b) { return cellKey(a) == cellKey(b); };
-    std::sort(cells.begin(), cells.end(), less);
-    cells.erase(std::unique(cells.begin(), cells.end(), same), cells.end());
-    return cells;
+    return distinct(cells, [](const Cell &c) { return rowKey(c); });
+}
+
+template<typename Cell>
+QVector<Cell> distinctCells(const QVector<Cell> &cells)
+{
+    return distinct(cells, [](const Cell &c) { return cellKey(c); });
 }
 
 QString n(qint64 value) { return sql::integer(value); }
