@@ -46,4 +46,17 @@ void runTransaction(Connection &connection, const std::function<void()> &work)
     }
 }
 
+void rolledBack(Connection &connection, const std::function<void()> &work)
+{
+    Q_ASSERT(!connection.inTransaction());
+    connection.beginTransaction();
+    try {
+        work();
+    } catch (...) {
+        connection.rollbackTransaction();
+        throw;
+    }
+    connection.rollbackTransaction();
+}
+
 } // namespace db

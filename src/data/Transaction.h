@@ -32,6 +32,10 @@ auto transaction(Connection &connection, Work &&work)
     }
 }
 
+// Runs work inside a transaction that is then rolled back, whatever work did:
+// for reading what statements would leave behind without keeping it.
+void rolledBack(Connection &connection, const std::function<void()> &work);
+
 // The server gave up a transaction to break a deadlock.
 bool isDeadlock(const DbError &error);
 

@@ -1,0 +1,243 @@
+// The month rebuilds of the hours timesheet, and the month check built on them.
+#include "MonthRebuild.h"
+
+#include "data/Command.h"
+#include "data/Connection.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/SqlFormat.h"
+#include "data/Transaction.h"
+
+#include <QDate>
+
+namespace rebuild {
+
+namespace {
+
+QString n(qint64 v) { return sql::integer(v); }
+
+// The day parameter as the windows pass it: 5.3.2024.
+QString dayText(int day, int month, int year) { return QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year); }
+
+// The day query as a sub-select.
+QString daySource(Kind kind)
+{
+    QString text = dayQuery(kind).trimmed();
+    if (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    return QLatin1Char('(') + text + QStringLiteral(") q");
+}
+
+QString deleteMonth(Kind kind, int month, int year)
+{
+    return (kind == Kind::Shift ? QStringLiteral("delete from accounts_dep.h_tabel where smena>0 and month=")
+                                : QStringLiteral("delete from accounts_dep.h_tabel where smena=0 and month="))
+           + n(month) + QStringLiteral(" and year=") + n(year);
+}
+
+void declareDay(Command &command)
+{
+    command.params().clear();
+    command.declareParam(QStringLiteral("data"), ParamList::Type::DateTime);
+}
+
+template<typename Day>
+void eachDay(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress, Day day)
+{
+    db::transaction(*module.ADO_DB, [&] {
+        module.DelSmena->execute(deleteMonth(kind, month, year));
+        const int days = QDate(year, month, 1).daysInMonth();
+        for (int i = 1; i <= days; ++i) {
+            day(i);
+            if (progress)
+                progress(i, days);
+        }
+    });
+}
+
+} // namespace
+
+QString dayQuery(Kind kind)
+{
+    if (kind == Kind::Shift)
+        return QStringLiteral(" select smena, w_id, sum(time) as tim from accounts_dep.smena where data=:data group by smena,w_id;");
+    return QStringLiteral(" select f.id_p, f.id_o, f.i_night, sum(f.cnt) as tim, f.id_nom from accounts_dep.fatigue f "
+                          "where f.d_date =:data group by f.id_p, f.id_o, f.i_night, f.id_nom order by id_p;");
+}
+
+void run(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress)
+{
+    const QString m = n(month);
+    const QString y = n(year);
+    Command *write = module.H_Tabel_ins;
+    eachDay(module, kind, month, year, progress, [&](int i) {
+        const QString cell = QStringLiteral("d") + n(i);
+        declareDay(*write);
+        write->setParam(QStringLiteral("data"), dayText(i, month, year));
+        if (kind == Kind::Shift) {
+            const QString sameKey = QStringLiteral("h.w_id=q.w_id and h.smena=q.smena and h.month=") + m
+                                    + QStringLiteral(" and h.year=") + y;
+            write->execute(QStringLiteral("update accounts_dep.h_tabel h set ") + cell + QStringLiteral("=q.tim from ")
+                           + daySource(kind) + QStringLiteral(" where ") + sameKey);
+            write->execute(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + cell
+                           + QStringLiteral(") select q.smena, q.w_id, ") + m + QStringLiteral(", ") + y
+                           + QStringLiteral(", q.tim from ") + daySource(kind)
+                           + QStringLiteral(" where not exists (select 1 from accounts_dep.h_tabel h where ") + sameKey
+                           + QStringLiteral(")"));
+        } else {
+            const QString sameKey = QStringLiteral("h.smena=0 and h.w_id=q.id_p and h.i_type=q.id_o and h.i_night=q.i_night "
+                                                   "and h.id_nom=q.id_nom and h.month=")
+                                    + m + QStringLiteral(" and h.year=") + y;
+            write->execute(QStringLiteral("update accounts_dep.h_tabel h set ") + cell + QStringLiteral("=q.tim from ")
+                           + daySource(kind) + QStringLiteral(" where ") + sameKey);
+            write->execute(QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, ") + cell
+                           + QStringLiteral(", id_nom) select q.id_o, q.id_p, q.i_night, ") + m + QStringLiteral(", ") + y
+                           + QStringLiteral(", q.tim, q.id_nom from ") + daySource(kind)
+                           + QStringLiteral(" where not exists (select 1 from accounts_dep.h_tabel h where ") + sameKey
+                           + QStringLiteral(")"));
+        }
+        write->params().clear();
+    });
+}
+
+void runReference(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress)
+{
+    const QString m = n(month);
+    const QString y = n(year);
+    Dataset dt(module.ADO_DB);
+    dt.setSql(dayQuery(kind));
+    dt.declareParam(QStringLiteral("data"), ParamList::Type::DateTime);
+    eachDay(module, kind, month, year, progress, [&](int i) {
+        const QString cell = QStringLiteral("d") + n(i);
+        dt.close();
+        dt.setParam(QStringLiteral("data"), dayText(i, month, year));
+        dt.open();
+        for (dt.first(); !dt.eof(); dt.next()) {
+            const QString tim = dt.asString(QStringLiteral("tim"));
+            if (kind == Kind::Shift) {
+                const QString w = dt.asString(QStringLiteral("w_id"));
+                const QString s = dt.asString(QStringLiteral("smena"));
+                const qint64 cnt = module.lookUp(QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel h_tabel where w_id=")
+                                                     + w + QStringLiteral(" and smena=") + s + QStringLiteral(" and month=") + m
+                                                     + QStringLiteral(" and year=") + y,
+                                                 QStringLiteral("cnt")).toLongLong();
+                if (cnt != 0)
+                    module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QStringLiteral("='")
+                                                + tim + QStringLiteral("' where w_id=") + w + QStringLiteral(" and smena=") + s
+                                                + QStringLiteral(" and month=") + m + QStringLiteral(" and year=") + y);
+                else
+                    module.H_Tabel_ins->execute(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + cell
+                                                + QStringLiteral(") values(") + s + QStringLiteral(", ") + w + QStringLiteral(", ")
+                                                + m + QStringLiteral(", ") + y + QStringLiteral(", ") + tim + QLatin1Char(')'));
+            } else {
+                const QString p = dt.asString(QStringLiteral("id_p"));
+                const QString o = dt.asString(QStringLiteral("id_o"));
+                const QString night = dt.asString(QStringLiteral("i_night"));
+                const QString group = dt.asString(QStringLiteral("id_nom"));
+                const QString key = QStringLiteral(" where w_id=") + p + QStringLiteral(" and i_type=") + o
+                                    + QStringLiteral(" and i_night=") + night + QStringLiteral(" and month=") + m
+                                    + QStringLiteral(" and year=") + y + QStringLiteral(" and id_nom=") + group;
+                const qint64 cnt = module.lookUp(QStringLiteral("select count(w_id) as cnt from accounts_dep.h_tabel h_tabel") + key,
+                                                 QStringLiteral("cnt")).toLongLong();
+                if (cnt != 0)
+                    module.H_Tabel_ins->execute(QStringLiteral("update accounts_dep.h_tabel set ") + cell + QLatin1Char('=') + tim + key);
+                else
+                    module.H_Tabel_ins->execute(QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, ")
+                                                + cell + QStringLiteral(", id_nom) values(") + o + QStringLiteral(", ") + p
+                                                + QStringLiteral(", ") + night + QStringLiteral(", ") + m + QStringLiteral(", ") + y
+                                                + QStringLiteral(", ") + tim + QStringLiteral(",") + group + QLatin1Char(')'));
+            }
+        }
+        dt.close();
+    });
+}
+
+MonthRows readMonth(TDataModule6 &module, int month, int year)
+{
+    Dataset rows(module.ADO_DB);
+    rows.setSql(QStringLiteral("select h.smena, h.w_id, h.i_type, h.i_night, h.id_nom, p.fio, ") + TDataModule6::dayCells()
+                + QStringLiteral(" from accounts_dep.h_tabel h left join accounts_dep.person p on p.id=h.w_id where h.month=")
+                + n(month) + QStringLiteral(" and h.year=") + n(year)
+                + QStringLiteral(" order by h.smena, h.w_id, h.i_type, h.i_night, h.id_nom"));
+    rows.open();
+    MonthRows result;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const QString worker = QStringLiteral("работник %1 (%2)").arg(rows.asString(QStringLiteral("w_id")),
+                                                                    rows.asString(QStringLiteral("fio")).trimmed());
+        QString key;
+        if (rows.asInt(QStringLiteral("smena")) > 0) {
+            key = QStringLiteral("смена %1, ").arg(rows.asInt(QStringLiteral("smena"))) + worker;
+        } else {
+            const qint64 kind = rows.asInt(QStringLiteral("i_type"));
+            key = (kind == 7777 ? QStringLiteral("хоз. работы") : kind == 7778 ? QStringLiteral("ср. сдельная")
+                                                                               : QStringLiteral("вид %1").arg(kind))
+                  + (rows.asInt(QStringLiteral("i_night")) ? QStringLiteral(", ночь, ") : QStringLiteral(", день, ")) + worker
+                  + QStringLiteral(", группа ") + rows.asString(QStringLiteral("id_nom"));
+        }
+        // A key held twice shows as such rather than hiding a row.
+        while (result.contains(key))
+            key += QStringLiteral(" (ещё одна строка)");
+        QStringList cells;
+        for (int d = 1; d <= 31; ++d)
+            cells.append(rows.asString(QStringLiteral("d%1").arg(d)));
+        result.insert(key, cells);
+    }
+    return result;
+}
+
+QStringList differences(const MonthRows &before, const MonthRows &after)
+{
+    QStringList lines;
+    const auto hours = [](const QStringList &cells) {
+        qint64 sum = 0;
+        for (const QString &c : cells)
+            sum += c.toLongLong();
+        return sum;
+    };
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key())) {
+            lines.append(QStringLiteral("%1: строки быть не должно (в ней %2 ч.)").arg(it.key()).arg(hours(it.value())));
+            continue;
+        }
+        const QStringList &now = after[it.key()];
+        for (int d = 0; d < 31; ++d)
+            if (it.value().at(d) != now.at(d))
+                lines.append(QStringLiteral("%1: день %2: %3 → %4")
+                                 .arg(it.key())
+                                 .arg(d + 1)
+                                 .arg(it.value().at(d).isEmpty() ? QStringLiteral("пусто") : it.value().at(d),
+                                      now.at(d).isEmpty() ? QStringLiteral("пусто") : now.at(d)));
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()))
+            lines.append(QStringLiteral("%1: строки нет, а должна быть (%2 ч.)").arg(it.key()).arg(hours(it.value())));
+    return lines;
+}
+
+QStringList check(TDataModule6 &module, int month, int year)
+{
+    QStringList lines;
+    // The rebuilds run and are rolled back: what they would write is read
+    // before anything is kept.
+    db::rolledBack(*module.ADO_DB, [&] {
+        const MonthRows before = readMonth(module, month, year);
+        run(module, Kind::Shift, month, year);
+        run(module, Kind::Fatigue, month, year);
+        lines = differences(before, readMonth(module, month, year));
+    });
+    return lines;
+}
+
+QStringList rebuildBoth(TDataModule6 &module, int month, int year)
+{
+    QStringList lines;
+    db::transaction(*module.ADO_DB, [&] {
+        const MonthRows before = readMonth(module, month, year);
+        run(module, Kind::Shift, month, year);
+        run(module, Kind::Fatigue, month, year);
+        lines = differences(before, readMonth(module, month, year));
+    });
+    return lines;
+}
+
+} // namespace rebuild
