@@ -1,0 +1,85 @@
+// Month-end from the command line: the program itself, run without a display.
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace testsupport;
+
+class TestHeadless : public QObject
+{
+    Q_OBJECT
+
+    struct Result
+    {
+        int code;
+        QString out;
+        QString err;
+    };
+
+    Result smena(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Nothing to show on: the modes must not need a display.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SMENA_BINARY), args);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000))
+            return {-1, {}, {}};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+private slots:
+    void checkAndRebuildAMonth()
+    {
+        TestDatabase db;
+        const QString m = QString::number(QDate::currentDate().month());
+        const QString y = QString::number(QDate::currentDate().year());
+        const QStringList where = {db.name(), db.socket()};
+
+        Result r = smena(QStringList{QStringLiteral("--check"), m, y} + where);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("совпадает с записями")), qPrintable(r.out + r.err));
+
+        execSql(db, QStringLiteral("update accounts_dep.h_tabel set d1 = 99 where id = (select min(id) from accounts_dep.h_tabel "
+                                   "where smena>0 and month=%1 and year=%2)").arg(m, y));
+        r = smena(QStringList{QStringLiteral("--check"), m, y} + where);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("день 1: 99 → ")), qPrintable(r.out));
+        // Checking changed nothing.
+        QCOMPARE(queryValue(db, QStringLiteral("select count(*) from accounts_dep.h_tabel where d1=99")).toInt(), 1);
+
+        r = smena(QStringList{QStringLiteral("--rebuild"), m, y} + where);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("изменений: 1")), qPrintable(r.out));
+        QCOMPARE(smena(QStringList{QStringLiteral("--check"), m, y} + where).code, 0);
+    }
+
+    void refusesWhatItCannotDo_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("month 13") << QStringList{QStringLiteral("--check"), QStringLiteral("13"), QStringLiteral("2026")}
+                                  << QStringLiteral("Использование");
+        QTest::newRow("no year") << QStringList{QStringLiteral("--rebuild"), QStringLiteral("3")} << QStringLiteral("Использование");
+        QTest::newRow("no server") << QStringList{QStringLiteral("--check"), QStringLiteral("3"), QStringLiteral("2026"),
+                                                  QStringLiteral("kedr_erp"), QStringLiteral("/nonexistent")}
+                                   << QStringLiteral("Нет связи с сервером базы данных");
+    }
+
+    void refusesWhatItCannotDo()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, says);
+        const Result r = smena(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestHeadless)
+#include "tst_headless.moc"
