@@ -19,12 +19,15 @@ QString n(qint64 v) { return sql::integer(v); }
 // The day parameter as the windows pass it: 5.3.2024.
 QString dayText(int day, int month, int year) { return QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year); }
 
-// The day query as a sub-select.
-QString daySource(Kind kind)
+// The day query as a sub-select for one day. The day goes in as a date
+// literal: the statement is then sent as it stands, one round trip, where a
+// bound parameter would cost a prepare of its own every day.
+QString daySource(Kind kind, const QDate &day)
 {
     QString text = dayQuery(kind).trimmed();
     if (text.endsWith(QLatin1Char(';')))
         text.chop(1);
+    text.replace(QStringLiteral(":data"), sql::toDate(day));
     return QLatin1Char('(') + text + QStringLiteral(") q");
 }
 
@@ -33,12 +36,6 @@ QString deleteMonth(Kind kind, int month, int year)
     return (kind == Kind::Shift ? QStringLiteral("delete from accounts_dep.h_tabel where smena>0 and month=")
                                 : QStringLiteral("delete from accounts_dep.h_tabel where smena=0 and month="))
            + n(month) + QStringLiteral(" and year=") + n(year);
-}
-
-void declareDay(Command &command)
-{
-    command.params().clear();
-    command.declareParam(QStringLiteral("data"), ParamList::Type::DateTime);
 }
 
 template<typename Day>
@@ -72,16 +69,15 @@ void run(TDataModule6 &module, Kind kind, int month, int year, const Progress &p
     Command *write = module.H_Tabel_ins;
     eachDay(module, kind, month, year, progress, [&](int i) {
         const QString cell = QStringLiteral("d") + n(i);
-        declareDay(*write);
-        write->setParam(QStringLiteral("data"), dayText(i, month, year));
+        const QDate day(year, month, i);
         if (kind == Kind::Shift) {
             const QString sameKey = QStringLiteral("h.w_id=q.w_id and h.smena=q.smena and h.month=") + m
                                     + QStringLiteral(" and h.year=") + y;
             write->execute(QStringLiteral("update accounts_dep.h_tabel h set ") + cell + QStringLiteral("=q.tim from ")
-                           + daySource(kind) + QStringLiteral(" where ") + sameKey);
+                           + daySource(kind, day) + QStringLiteral(" where ") + sameKey);
             write->execute(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + cell
                            + QStringLiteral(") select q.smena, q.w_id, ") + m + QStringLiteral(", ") + y
-                           + QStringLiteral(", q.tim from ") + daySource(kind)
+                           + QStringLiteral(", q.tim from ") + daySource(kind, day)
                            + QStringLiteral(" where not exists (select 1 from accounts_dep.h_tabel h where ") + sameKey
                            + QStringLiteral(")"));
         } else {
@@ -89,14 +85,13 @@ void run(TDataModule6 &module, Kind kind, int month, int year, const Progress &p
                                                    "and h.id_nom=q.id_nom and h.month=")
                                     + m + QStringLiteral(" and h.year=") + y;
             write->execute(QStringLiteral("update accounts_dep.h_tabel h set ") + cell + QStringLiteral("=q.tim from ")
-                           + daySource(kind) + QStringLiteral(" where ") + sameKey);
+                           + daySource(kind, day) + QStringLiteral(" where ") + sameKey);
             write->execute(QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, ") + cell
                            + QStringLiteral(", id_nom) select q.id_o, q.id_p, q.i_night, ") + m + QStringLiteral(", ") + y
-                           + QStringLiteral(", q.tim, q.id_nom from ") + daySource(kind)
+                           + QStringLiteral(", q.tim, q.id_nom from ") + daySource(kind, day)
                            + QStringLiteral(" where not exists (select 1 from accounts_dep.h_tabel h where ") + sameKey
                            + QStringLiteral(")"));
         }
-        write->params().clear();
     });
 }
 

@@ -1,0 +1,16 @@
+// Generated plants for the benchmarks: workers, products, a month of work.
+#pragma once
+
+class TDataModule6;
+
+namespace plant {
+
+// Adds a plant of the given number of workers to an empty schema: groups,
+// products and operations, one production record per worker and working day
+// of the month (workers spread over the four shifts), household-works and
+// average-piecework lines for one worker in five on working days, day and
+// night, and
+// the month's timesheet rows as the rebuilds make them.
+void generate(TDataModule6 &module, int workers, int month, int year);
+
+} // namespace plant
