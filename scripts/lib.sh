@@ -7,7 +7,7 @@ DB_PASSWORD=wobtlax
 DB_PORT=5432
 
 PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-odbc unixodbc-dev odbc-postgresql
-postgresql postgresql-client libxlsxwriter-dev xvfb xauth poppler-utils fonts-dejavu-core
+postgresql postgresql-client libxlsxwriter-dev xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation
 python3 python3-openpyxl"
 
 as_root() {

@@ -18,9 +18,11 @@
 #include "reference/ProductCard.h"
 #include "reference/OperationKindList.h"
 #include "reference/OperationKindCard.h"
+#include "timesheets/PieceworkTimesheet.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLocale>
 
 void installRussianLocale()
@@ -42,14 +44,22 @@ void createWindows()
     new TForm11(Form1);
     new TForm22(Form1);
     new TForm26(Form1);
+    new TForm27(Form1);
     new TForm29(Form1);
     new TForm132(Form1);
     Form1->connectWindows();
 }
 
+void installFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
+
 int runApplication(QApplication &app)
 {
     installRussianLocale();
+    installFontSubstitutes();
     try {
         auto *journal = new TForm1(app.arguments());
         if (!journal->isConnected()) {

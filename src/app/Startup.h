@@ -13,3 +13,7 @@ void createWindows();
 
 // Russian decimal comma and DD.MM.YYYY dates, whatever the machine's locale.
 void installRussianLocale();
+
+// The windows are laid out for Tahoma and the reports for Arial; where those
+// are missing, the metric-compatible Liberation Sans takes their place.
+void installFontSubstitutes();

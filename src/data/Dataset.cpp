@@ -28,7 +28,8 @@ void Dataset::open()
 void Dataset::fetch()
 {
     discardEdits();
-    QSqlQuery query = statement::run(*m_connection, statementText(), &m_params);
+    QSqlQuery query = statement::run(*m_connection, statementText(), &m_params, true,
+                                     m_exactDecimals ? statement::Decimals::Exact : statement::Decimals::AsDouble);
 
     emit aboutToReset();
     const QSqlRecord record = query.record();
@@ -49,6 +50,9 @@ void Dataset::fetch()
             // The driver may report a null as a typed zero: keep it a null.
             if (query.isNull(c))
                 v = QVariant(types.at(c));
+            else if (m_exactDecimals && v.metaType().id() == QMetaType::QString
+                     && types.at(c).id() == QMetaType::Double)
+                v = v.toString().replace(QLatin1Char('.'), QLatin1Char(','));
             row[c] = v;
         }
         m_rows.append(std::move(row));

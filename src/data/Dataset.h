@@ -93,6 +93,10 @@ public:
     // Stands on the first visible row whose field equals value; false when none.
     bool locate(const QString &field, const QVariant &value);
 
+    // Numeric fields fetched as their exact decimal texts with the display's
+    // decimal comma ("1234,50"), never as doubles: for money.
+    void setExactDecimals(bool exact) { m_exactDecimals = exact; }
+
     // Key field used to keep the place across refreshes and by table edits.
     void setKeyField(const QString &name) { m_keyField = name; }
     QString keyField() const { return m_keyField; }
@@ -139,4 +143,5 @@ private:
     bool m_filtered = false;
     RowFilter m_filter;
     QString m_keyField = QStringLiteral("id");
+    bool m_exactDecimals = false;
 };

@@ -198,6 +198,9 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         font.setBold(true);
         return font;
     }
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+        return m_titleStyle ? m_titleStyle(section, fieldAt(section), role) : QVariant();
     case Qt::SizeHintRole:
         if (!m_columns.isEmpty())
             return QSize(m_columns.at(section).width, 20);
@@ -211,4 +214,20 @@ void DatasetModel::onRowChanged(int row)
 {
     if (row >= 0 && row < rowCount())
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void DatasetModel::setTitleStyle(TitleStyle style)
+{
+    m_titleStyle = std::move(style);
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DatasetModel::restyle()
+{
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole, Qt::FontRole});
 }

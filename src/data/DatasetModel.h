@@ -40,6 +40,11 @@ public:
     void setColumns(const QVector<GridColumn> &columns);
     const QVector<GridColumn> &columns() const { return m_columns; }
     void setCellStyle(CellStyle style);
+    // Answers ForegroundRole and BackgroundRole for a column title.
+    using TitleStyle = std::function<QVariant(int column, const QString &field, int role)>;
+    void setTitleStyle(TitleStyle style);
+    // Cells and titles are styled anew (what the style depends on changed).
+    void restyle();
 
     // Editing, for a dataset that is a Table: each edited cell is posted at
     // once. With an append row, a blank row at the end takes a new row; fill
@@ -67,6 +72,7 @@ private:
     QPointer<Dataset> m_dataset;
     QVector<GridColumn> m_columns;
     CellStyle m_style;
+    TitleStyle m_titleStyle;
     bool m_resetting = false;
     bool m_editable = false;
     bool m_appendRow = false;

@@ -153,7 +153,8 @@ bool onlyReads(const QString &text)
 
 } // namespace
 
-QSqlQuery run(Connection &connection, const QString &text, const ParamList *params, bool forwardOnly)
+QSqlQuery run(Connection &connection, const QString &text, const ParamList *params, bool forwardOnly,
+              Decimals decimals)
 {
     QStringList names;
     const QString rewritten = params ? rewritePlaceholders(text, &names) : text;
@@ -161,7 +162,8 @@ QSqlQuery run(Connection &connection, const QString &text, const ParamList *para
         connection.prepareForStatement();
         QSqlQuery query(connection.database());
         query.setForwardOnly(forwardOnly);
-        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        query.setNumericalPrecisionPolicy(decimals == Decimals::Exact ? QSql::HighPrecision
+                                                                      : QSql::LowPrecisionDouble);
 
         bool ok = false;
         if (names.isEmpty()) {

@@ -47,9 +47,13 @@ QString serverMessage(const QSqlError &error);
 // casts with positional markers; returns the names in order of appearance.
 QString rewritePlaceholders(const QString &text, QStringList *names);
 
+// How numeric columns come back: as doubles, or as their exact decimal texts
+// (money that must not pass through binary floating point).
+enum class Decimals { AsDouble, Exact };
+
 // Runs a statement; with parameters it is prepared and bound positionally,
 // without them it is sent as it stands. Throws DbError on refusal.
 QSqlQuery run(Connection &connection, const QString &text, const ParamList *params = nullptr,
-              bool forwardOnly = true);
+              bool forwardOnly = true, Decimals decimals = Decimals::AsDouble);
 
 } // namespace statement

@@ -19,6 +19,7 @@
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
 #include "reference/OperationKindList.h"
+#include "timesheets/PieceworkTimesheet.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/Dialogs.h"
@@ -59,13 +60,6 @@ bool isWeekend(const QDate &date)
 }
 
 // Hourglass for the length of a reload.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 QString trimmedNumber(double value)
 {
     // Shortest decimal text of the value rounded to 4 places, decimal comma.
@@ -294,6 +288,10 @@ void TForm1::connectWindows()
     wire(N4, [] { Form4->manage(); });
     wire(N6, [] { Form8->manage(); });
     wire(N8, [] { Form26->manage(); });
+    wire(N9, [] { Form27->openView(TForm27::Piecework); });
+    wire(N17, [] { Form27->openView(TForm27::General); });
+    wire(N18, [] { Form27->openView(TForm27::AveragePiecework); });
+    wire(N20, [] { Form27->openView(TForm27::HouseholdWorks); });
 }
 
 Dataset *TForm1::ShiftData() const
@@ -359,7 +357,7 @@ void TForm1::activate()
 void TForm1::changeDate()
 {
     {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         reopenShiftLists();
         checkDayOff(false);
     }
@@ -381,7 +379,7 @@ void TForm1::chooseShift(int shift)
 
 void TForm1::reload()
 {
-    WaitCursor wait;
+    widgets::WaitCursor wait;
     for (int shift = 1; shift <= 4; ++shift)
         DataModule6->shiftList(shift)->close();
     for (int shift = 1; shift <= 4; ++shift)

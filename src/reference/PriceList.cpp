@@ -25,12 +25,6 @@
 
 TForm4 *Form4 = nullptr;
 
-ExcelWriter &sharedExcelWriter()
-{
-    static ExcelWriter writer;
-    return writer;
-}
-
 TForm4::TForm4(QWidget *parent) : ListWindow(parent)
 {
     setObjectName(QStringLiteral("Form4"));

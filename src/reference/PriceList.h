@@ -7,7 +7,6 @@
 
 class Dataset;
 class DBGrid;
-class ExcelWriter;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -58,5 +57,3 @@ private:
 };
 
 extern TForm4 *Form4;
-// The writer shared by the price list and the summary reports.
-ExcelWriter &sharedExcelWriter();

@@ -247,3 +247,9 @@ int ExcelWriter::write(int sheet, int column, int row, const QString &text, bool
         b.fitted.insert(column);
     return 1;
 }
+
+ExcelWriter &sharedExcelWriter()
+{
+    static ExcelWriter writer;
+    return writer;
+}

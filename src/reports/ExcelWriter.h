@@ -49,3 +49,6 @@ private:
     std::unique_ptr<Workbook> m_book;
     QStringList m_saved;
 };
+
+// The program's one writer, shared by every export.
+ExcelWriter &sharedExcelWriter();

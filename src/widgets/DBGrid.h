@@ -30,6 +30,7 @@ public:
     // An editable grid posts each edited cell (see DatasetModel::setEditable).
     void setEditable(bool editable, bool appendRow = false, std::function<void(Table &)> fill = {});
     void setCellStyle(DatasetModel::CellStyle style) { m_model->setCellStyle(std::move(style)); }
+    void setTitleStyle(DatasetModel::TitleStyle style) { m_model->setTitleStyle(std::move(style)); }
     DatasetModel *datasetModel() const { return m_model; }
 
 private:

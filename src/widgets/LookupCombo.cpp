@@ -54,3 +54,19 @@ void LookupCombo::follow(int index)
     if (m_dataset && m_key.isValid())
         m_dataset->locate(m_keyField, m_key);
 }
+
+void LookupCombo::offerKey(qint64 key)
+{
+    int at = 0;
+    for (; at < count(); ++at) {
+        const qint64 k = itemData(at).toLongLong();
+        if (k == key)
+            return;
+        if (k > key)
+            break;
+    }
+    const QSignalBlocker block(this);
+    const QVariant chosen = m_key;
+    insertItem(at, QString::number(key), QVariant(key));
+    setKeyValue(chosen);
+}

@@ -25,6 +25,9 @@ public:
     // 0 when nothing is chosen.
     qint64 key() const { return keyValue().toLongLong(); }
     void setKeyValue(const QVariant &key);
+    // Offers a number key the dataset lacks, in its place among the others
+    // (a year not yet in any row must still be choosable).
+    void offerKey(qint64 key);
 
 private:
     void follow(int index);

@@ -1,6 +1,7 @@
 // Small helpers every window uses to build its controls.
 #include "Widgets.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -21,5 +22,8 @@ QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_l
         bar->addWidget(w);
     return bar;
 }
+
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 
 } // namespace widgets

@@ -22,6 +22,16 @@ T *named(T *object, const char *name)
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption);
 
+// The hourglass for as long as it lives.
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
 // A bar of buttons: some on the left, a stretch, the rest on the right.
 QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right);
 

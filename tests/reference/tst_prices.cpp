@@ -19,12 +19,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -294,17 +290,7 @@ private slots:
         Form4->exportPrices();
         const QStringList files = sharedExcelWriter().savedFiles();
         QVERIFY(!files.isEmpty());
-        const char *script = R"(
-import json, sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-rows = [[c.value for c in r] for r in ws.iter_rows()]
-print(json.dumps(rows))
-)";
-        QProcess python;
-        python.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
-                     {QStringLiteral("-c"), QString::fromUtf8(script), files.last()});
-        QVERIFY(python.waitForFinished(30000));
-        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        const QJsonArray rows = workbookRows(files.last());
         QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("Марка"));
         QCOMPARE(rows.at(0).toArray().at(3).toString(), QStringLiteral("Вид"));
         const int operations = value("select count(*) from accounts_dep.oper o join accounts_dep.izdel i on i.id=o.i_id").toInt();

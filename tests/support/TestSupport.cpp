@@ -11,8 +11,12 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -139,6 +143,7 @@ std::unique_ptr<TDataModule6> connectedDataModule(const TestDatabase &db)
 RunningProgram::RunningProgram(const TestDatabase &db)
 {
     app::resetQuitRequest();
+    installFontSubstitutes();
     journal = new TForm1(db.arguments());
     if (!journal->isConnected())
         throw std::runtime_error("the program could not connect to the test database");
@@ -194,6 +199,30 @@ QVariant queryValue(const TestDatabase &db, const QString &text)
     if (!q.exec(text))
         throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
     return q.next() ? q.value(0) : QVariant();
+}
+
+QJsonArray workbookRows(const QString &path)
+{
+    const char *script = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([[c.value for c in r] for r in ws.iter_rows()]))
+)";
+    QProcess python;
+    // Debian's interpreter, which carries python3-openpyxl.
+    python.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        throw std::runtime_error(("cannot read the workbook: " + python.readAllStandardError()).toStdString());
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+void screenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("SMENA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 void typeText(QWidget *widget, const QString &text)

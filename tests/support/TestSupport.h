@@ -2,6 +2,7 @@
 
 #include "widgets/Dialogs.h"
 
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -66,6 +67,13 @@ public:
 // that must not go through the code under test).
 void execSql(const TestDatabase &db, const QString &text);
 QVariant queryValue(const TestDatabase &db, const QString &text);
+
+// The first sheet of a saved workbook as openpyxl reads it: rows of cell
+// values, numbers as JSON numbers, texts as strings, empty cells as null.
+QJsonArray workbookRows(const QString &path);
+
+// Saves a picture of a window when SMENA_SCREENSHOTS names a folder.
+void screenshot(QWidget *window, const QString &name);
 
 // Types a text into a widget key by key, as a user would (any alphabet).
 void typeText(QWidget *widget, const QString &text);
