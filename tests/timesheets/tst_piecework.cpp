@@ -122,7 +122,7 @@ private slots:
             }
             QVERIFY(!Form27->all_priceText->text().isEmpty());
             Form27->show();
-            screenshot(Form27, QStringLiteral("timesheet-") + dataset);
+            screenshot(Form27, QStringLiteral("timesheet-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
             Form27->hide();
         });
         QVERIFY(shown);
