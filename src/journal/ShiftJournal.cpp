@@ -22,6 +22,7 @@
 #include "timesheets/PieceworkTimesheet.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
+#include "widgets/DayOffBox.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Widgets.h"
 #include "widgets/NumberEdits.h"
@@ -52,11 +53,6 @@ const QColor Red(255, 0, 0);
 bool isApproved(const QString &mark)
 {
     return mark == QString::fromUtf16(marks::Approved) || mark == QString::fromUtf16(marks::ApprovedOld);
-}
-
-bool isWeekend(const QDate &date)
-{
-    return date.dayOfWeek() == Qt::Saturday || date.dayOfWeek() == Qt::Sunday;
 }
 
 // Hourglass for the length of a reload.
@@ -136,8 +132,7 @@ void TForm1::buildWindow()
     RadioButton4 = widgets::named(new QRadioButton(QStringLiteral("Переработка"), this), "RadioButton4");
     DateT = widgets::named(new DatePicker(this), "DateT");
     DateT->setMinimumWidth(110);
-    CBox1 = widgets::named(new QCheckBox(QStringLiteral("Выходной"), this), "CBox1");
-    CBox1->setAutoFillBackground(true);
+    CBox1 = widgets::named(new DayOffBox(this), "CBox1");
 
     DBGrid2 = widgets::named(new DBGrid(this), "DBGrid2");
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -227,7 +222,6 @@ void TForm1::buildWindow()
                 chooseShift(shift);
         });
     connect(DateT, &DatePicker::dateAccepted, this, dialogs::handler(this, &TForm1::changeDate));
-    connect(CBox1, &QCheckBox::stateChanged, this, &TForm1::dayOffChanged);
     connect(Button8, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::reload));
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, dialogs::handler(this, &TForm1::toggleApproval));
     connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::addRecord));
@@ -336,10 +330,7 @@ void TForm1::reopenShiftLists()
 
 void TForm1::checkDayOff(bool weekendOnly)
 {
-    if (isWeekend(DateT->date()))
-        CBox1->setChecked(true);
-    else if (!weekendOnly)
-        CBox1->setChecked(false);
+    CBox1->followDate(DateT->date(), weekendOnly);
 }
 
 void TForm1::activate()
@@ -384,13 +375,6 @@ void TForm1::reload()
         DataModule6->shiftList(shift)->close();
     for (int shift = 1; shift <= 4; ++shift)
         DataModule6->shiftList(shift)->open();
-}
-
-void TForm1::dayOffChanged()
-{
-    CBox1->setStyleSheet(CBox1->isChecked()
-                             ? QStringLiteral("QCheckBox { background-color: rgb(255, 0, 0); font-weight: bold; }")
-                             : QString());
 }
 
 void TForm1::toggleApproval()

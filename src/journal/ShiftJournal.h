@@ -10,7 +10,7 @@ class DataSource;
 class Dataset;
 class DatePicker;
 class QAction;
-class QCheckBox;
+class DayOffBox;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -57,7 +57,7 @@ public:
 
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
     DatePicker *DateT;
-    QCheckBox *CBox1;
+    DayOffBox *CBox1;
     DBGrid *DBGrid2;
     QPushButton *Button1, *Button2, *Button3, *Button8, *Button5, *Button4;
     QMenu *PopupMenu1;
@@ -73,7 +73,6 @@ public:
     void changeDate();
     void chooseShift(int shift);
     void reload();
-    void dayOffChanged();
     void toggleApproval();
     void addRecord();
     void changeRecord();

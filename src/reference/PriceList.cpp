@@ -14,6 +14,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Widgets.h"
+#include "widgets/DayOffBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

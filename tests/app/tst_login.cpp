@@ -8,6 +8,7 @@
 #include "data/Dataset.h"
 #include "data/DataModule.h"
 #include "journal/ShiftJournal.h"
+#include "widgets/DayOffBox.h"
 
 #include <QAction>
 #include <QDir>

@@ -11,6 +11,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/NumberEdits.h"
+#include "widgets/DayOffBox.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

@@ -16,6 +16,7 @@
 #include "reference/OperationKindList.h"
 #include "reports/ExcelWriter.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DayOffBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
