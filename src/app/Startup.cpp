@@ -18,6 +18,8 @@
 #include "reference/ProductCard.h"
 #include "reference/OperationKindList.h"
 #include "reference/OperationKindCard.h"
+#include "timesheets/HouseholdWorksCard.h"
+#include "timesheets/HouseholdWorksList.h"
 #include "timesheets/PieceworkTimesheet.h"
 #include "widgets/Dialogs.h"
 
@@ -43,6 +45,8 @@ void createWindows()
     new TForm10(Form1);
     new TForm11(Form1);
     new TForm22(Form1);
+    new TForm24(Form1);
+    new TForm25(Form1);
     new TForm26(Form1);
     new TForm27(Form1);
     new TForm29(Form1);

@@ -33,14 +33,6 @@ TForm11 *Form11 = nullptr;
 
 namespace {
 
-QLineEdit *display(QWidget *parent, const char *name)
-{
-    auto *edit = widgets::named(new QLineEdit(parent), name);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    return edit;
-}
-
 // Read-only numbers: 4 decimals, halves to even, the client's decimal comma.
 QString shown(double value) { return numbers::displayText(numbers::roundHalfEven(value, 4)); }
 
@@ -73,10 +65,10 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     ins_smena = widgets::named(new Dataset(DataModule6->ADO_DB, this), "ins_smena");
     ins_person = widgets::named(new Command(DataModule6->ADO_DB, this), "ins_person");
 
-    Edit1 = display(this, "Edit1");
+    Edit1 = widgets::displayField(this, "Edit1");
     Edit1->installEventFilter(this);
     Button3 = widgets::makeButton(this, "Button3", QStringLiteral("..."));
-    Edit2 = display(this, "Edit2");
+    Edit2 = widgets::displayField(this, "Edit2");
     Edit2->installEventFilter(this);
     Button4 = widgets::makeButton(this, "Button4", QStringLiteral("..."));
     Edit3 = widgets::named(new DigitEdit(this), "Edit3");
@@ -88,9 +80,9 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     DTimeP->setCalendarPopup(true);
     Edit4 = widgets::named(new DigitEdit(this), "Edit4");
     Edit4->setText(QStringLiteral("0"));
-    Edit8 = display(this, "Edit8");
-    Edit7 = display(this, "Edit7");
-    Edit9 = display(this, "Edit9");
+    Edit8 = widgets::displayField(this, "Edit8");
+    Edit7 = widgets::displayField(this, "Edit7");
+    Edit9 = widgets::displayField(this, "Edit9");
     for (QPushButton *b : {Button3, Button4}) {
         b->setFixedWidth(28);
         b->setAutoDefault(false);

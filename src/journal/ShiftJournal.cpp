@@ -19,6 +19,7 @@
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
 #include "reference/OperationKindList.h"
+#include "timesheets/HouseholdWorksList.h"
 #include "timesheets/PieceworkTimesheet.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
@@ -175,8 +176,6 @@ void TForm1::buildWindow()
     Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
     for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
         b->setAutoDefault(false);
-    // The household works list is not part of this build yet.
-    Button5->setEnabled(false);
 
     PopupMenu1 = widgets::named(new QMenu(Button1), "PopupMenu1");
     N21 = widgets::named(PopupMenu1->addAction(QStringLiteral("Копия")), "N21");
@@ -282,6 +281,7 @@ void TForm1::connectWindows()
     wire(N4, [] { Form4->manage(); });
     wire(N6, [] { Form8->manage(); });
     wire(N8, [] { Form26->manage(); });
+    connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::openHouseholdWorks));
     wire(N9, [] { Form27->openView(TForm27::Piecework); });
     wire(N17, [] { Form27->openView(TForm27::General); });
     wire(N18, [] { Form27->openView(TForm27::AveragePiecework); });
@@ -450,6 +450,13 @@ void TForm1::changeRecord()
 
     showEditor();
     ShiftData()->setRecNo(number);
+}
+
+void TForm1::openHouseholdWorks()
+{
+    Form25->openOn(DateT->date());
+    showModalChild(Form25);
+    Form25->fatigue->close();
 }
 
 void TForm1::showEditor()

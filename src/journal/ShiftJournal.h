@@ -78,6 +78,8 @@ public:
     void changeRecord();
     void copyRecord();
     void deleteRecord();
+    // "Ср.сд./хоз. работы": the household works list on the journal's date.
+    void openHouseholdWorks();
 
     // Brings the menu items to life for the windows that exist.
     void connectWindows();

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace widgets {
@@ -21,6 +22,14 @@ QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_l
     for (QWidget *w : right)
         bar->addWidget(w);
     return bar;
+}
+
+QLineEdit *displayField(QWidget *parent, const char *name)
+{
+    auto *edit = named(new QLineEdit(parent), name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
 }
 
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

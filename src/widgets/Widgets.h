@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -21,6 +22,9 @@ T *named(T *object, const char *name)
 }
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption);
+
+// A read-only field outside the tab order: what a picker chose, a price.
+QLineEdit *displayField(QWidget *parent, const char *name);
 
 // The hourglass for as long as it lives.
 class WaitCursor

@@ -1,0 +1,43 @@
+// Household-works and average-piecework lines with their timesheet cells.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class TDataModule6;
+
+// Each writer of a fatigue line is one transaction with the fatigue-row cell
+// of the hours timesheet it feeds (and, for a line moved to another worker,
+// kind or group, the cell it leaves): both are written, or neither.
+namespace fatigue {
+
+enum class Kind { HouseholdWorks = 7777, AveragePiecework = 7778 };
+
+// A line as the card saves it.
+struct Line
+{
+    qint64 group = 0;
+    int kind = 7777;
+    qint64 worker = 0;
+    QDate day; // an added line's date; a changed line keeps its own
+    int shift = 1;
+    int hours = 0;
+    QString price; // statement text, a point as the separator
+    int holiday = 0;
+    int night = 0;
+};
+
+// The hourly price: the kind's norm price, doubled on a holiday, then raised
+// by a fifth at night; as statement text (150 → "360" on a holiday night).
+QString hourlyPrice(double normPrice, bool holiday, bool night);
+
+void add(TDataModule6 &module, const Line &line);
+// False when the line was deleted meanwhile (nothing is written then).
+bool change(TDataModule6 &module, qint64 id, const Line &line);
+void remove(TDataModule6 &module, qint64 id);
+
+// Prices every average-piecework line of the month at the worker's piece-work
+// earnings per hour of that month, with the line's night and holiday factors.
+void priceAveragePiecework(TDataModule6 &module, int month, int year);
+
+} // namespace fatigue
