@@ -1,13 +1,19 @@
-// Month-end from the command line, without a window: --check and --rebuild.
+// Month-end from the command line, without a window: --check, --rebuild, --report.
 #include "Headless.h"
 
 #include "app/ConnectionSettings.h"
 #include "app/Startup.h"
 #include "data/Connection.h"
 #include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "reports/PrintLayouts.h"
+#include "reports/SummaryReports.h"
 #include "timesheets/MonthRebuild.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QGuiApplication>
+#include <QMap>
 #include <QTextStream>
 
 #include <cstring>
@@ -17,16 +23,23 @@ namespace {
 
 const char *const CheckFlag = "--check";
 const char *const RebuildFlag = "--rebuild";
+const char *const ReportFlag = "--report";
+
+int runReport(int argc, char **argv);
 
 } // namespace
 
 bool isHeadlessCall(int argc, char **argv)
 {
-    return argc > 1 && (std::strcmp(argv[1], CheckFlag) == 0 || std::strcmp(argv[1], RebuildFlag) == 0);
+    return argc > 1
+           && (std::strcmp(argv[1], CheckFlag) == 0 || std::strcmp(argv[1], RebuildFlag) == 0
+               || std::strcmp(argv[1], ReportFlag) == 0);
 }
 
 int runHeadless(int argc, char **argv)
 {
+    if (std::strcmp(argv[1], ReportFlag) == 0)
+        return runReport(argc, argv);
     QCoreApplication app(argc, argv);
     installRussianLocale();
     QTextStream out(stdout);
@@ -78,3 +91,78 @@ int runHeadless(int argc, char **argv)
         return 2;
     }
 }
+
+namespace {
+
+int runReport(int argc, char **argv)
+{
+    // Fonts need a GUI application; no display is needed for them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    installRussianLocale();
+    installFontSubstitutes();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(2);
+    summary::ProductKind kind = summary::ProductKind::All;
+    const int kindAt = args.indexOf(QStringLiteral("--kind"));
+    bool kindOk = true;
+    if (kindAt >= 0) {
+        const QString k = args.value(kindAt + 1);
+        if (k == QLatin1String("finished"))
+            kind = summary::ProductKind::Finished;
+        else if (k == QLatin1String("blanks"))
+            kind = summary::ProductKind::Blanks;
+        else
+            kindOk = k == QLatin1String("all");
+        args.remove(kindAt, qMin(2, int(args.size()) - kindAt));
+    }
+    const QMap<QString, summary::Report> reports = {{QStringLiteral("workers"), summary::Report::Workers},
+                                                    {QStringLiteral("products"), summary::Report::Products},
+                                                    {QStringLiteral("workers-detail"), summary::Report::WorkersDetail},
+                                                    {QStringLiteral("products-detail"), summary::Report::ProductsDetail}};
+    const QDate from = QDate::fromString(args.value(1), QStringLiteral("dd.MM.yyyy"));
+    const QDate to = QDate::fromString(args.value(2), QStringLiteral("dd.MM.yyyy"));
+    if (!kindOk || !reports.contains(args.value(0)) || !from.isValid() || !to.isValid() || args.value(3).isEmpty()
+        || args.size() > 6) {
+        err << "Использование: smena --report workers|products|workers-detail|products-detail С ПО ФАЙЛ.pdf "
+               "[база сервер] [--kind all|finished|blanks]"
+            << Qt::endl
+            << "Даты в виде ДД.ММ.ГГГГ, день ПО в отчёт не входит. Например: smena --report workers 01.03.2024 "
+               "01.04.2024 март.pdf"
+            << Qt::endl;
+        return 2;
+    }
+    try {
+        TDataModule6 module;
+        DataModule6 = &module;
+        module.ADO_DB->setConnectionString(connection_settings::forArguments(args.value(4), args.value(5)));
+        try {
+            module.ADO_DB->open();
+        } catch (const std::exception &e) {
+            err << "Нет связи с сервером базы данных: " << QString::fromUtf8(e.what()) << Qt::endl;
+            return 2;
+        }
+        TForm16 workers;
+        TForm17 products;
+        TForm20 workersDetail;
+        TForm21 productsDetail;
+        const summary::Report report = reports.value(args.value(0));
+        summary::prepare(report, from, to, kind);
+        PrintLayoutForm *form = summary::layoutFor(report);
+        const QVector<report::Page> pages = form->pages();
+        if (!report::writePdf(form->layout(), pages, args.value(3))) {
+            err << "Не удалось записать файл " << args.value(3) << ": проверьте папку и права на запись." << Qt::endl;
+            return 2;
+        }
+        out << form->QRLabel1.trimmed() << ": " << form->query()->recordCount() << " строк, " << pages.size()
+            << " стр., " << args.value(3) << Qt::endl;
+        return 0;
+    } catch (const std::exception &e) {
+        err << "Ошибка: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return 2;
+    }
+}
+
+} // namespace

@@ -1,4 +1,4 @@
-// Month-end from the command line, without a window: --check and --rebuild.
+// Month-end from the command line, without a window: --check, --rebuild, --report.
 #pragma once
 
 // smena --check M Y [database server]: compares month M of year Y of the hours
@@ -6,7 +6,10 @@
 // differences; exit code 0 when there are none, 1 when there are.
 // smena --rebuild M Y [database server]: runs both rebuilds and prints what
 // they changed; exit code 0.
-// Neither needs a display nor asks anything; errors go to standard error with
+// smena --report workers|products|workers-detail|products-detail FROM TO FILE.pdf
+// [database server] [--kind all|finished|blanks]: one summary report for the
+// period [FROM, TO) written to a PDF file; exit code 0.
+// None needs a display or asks anything; errors go to standard error with
 // exit code 2. The last two arguments are those of the program itself.
 bool isHeadlessCall(int argc, char **argv);
 int runHeadless(int argc, char **argv);

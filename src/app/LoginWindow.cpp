@@ -6,6 +6,8 @@
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "data/DataModule.h"
+#include "reports/SummaryReports.h"
+#include "widgets/RadioGroup.h"
 #include "journal/ShiftJournal.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Widgets.h"
@@ -85,6 +87,15 @@ void TForm23::applyRestrictions(Role role)
     for (const QString &name : r.journalMenus)
         if (QMenu *m = Form1->findChild<QMenu *>(name))
             m->menuAction()->setEnabled(false);
+    if (Form18) {
+        for (const QString &name : r.reportButtons)
+            if (QWidget *w = Form18->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly))
+                w->setEnabled(false);
+        if (r.finishedProductsOnly) {
+            Form18->RadioGroup1->setItemIndex(1);
+            Form18->RadioGroup1->setEnabled(false);
+        }
+    }
 }
 
 void TForm23::signIn()

@@ -18,6 +18,8 @@
 #include "reference/ProductCard.h"
 #include "reference/OperationKindList.h"
 #include "reference/OperationKindCard.h"
+#include "reports/PrintLayouts.h"
+#include "reports/SummaryReports.h"
 #include "timesheets/HouseholdWorksCard.h"
 #include "timesheets/HouseholdWorksList.h"
 #include "timesheets/PieceworkTimesheet.h"
@@ -44,6 +46,11 @@ void createWindows()
     new TForm9(Form1);
     new TForm10(Form1);
     new TForm11(Form1);
+    new TForm18(Form1);
+    new TForm16(Form1);
+    new TForm17(Form1);
+    new TForm20(Form1);
+    new TForm21(Form1);
     new TForm22(Form1);
     new TForm24(Form1);
     new TForm25(Form1);

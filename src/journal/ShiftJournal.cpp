@@ -19,6 +19,7 @@
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
 #include "reference/OperationKindList.h"
+#include "reports/SummaryReports.h"
 #include "timesheets/HouseholdWorksList.h"
 #include "timesheets/PieceworkTimesheet.h"
 #include "widgets/DBGrid.h"
@@ -283,6 +284,7 @@ void TForm1::connectWindows()
     wire(N8, [] { Form26->manage(); });
     connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::openHouseholdWorks));
     wire(N9, [] { Form27->openView(TForm27::Piecework); });
+    wire(N10, [] { Form18->openForPreviousMonth(); });
     wire(N17, [] { Form27->openView(TForm27::General); });
     wire(N18, [] { Form27->openView(TForm27::AveragePiecework); });
     wire(N20, [] { Form27->openView(TForm27::HouseholdWorks); });

@@ -1,0 +1,453 @@
+// The four summary print layouts (TForm16, TForm17, TForm20, TForm21).
+#include "PrintLayouts.h"
+
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+
+TForm16 *Form16 = nullptr;
+TForm17 *Form17 = nullptr;
+TForm20 *Form20 = nullptr;
+TForm21 *Form21 = nullptr;
+
+using report::Band;
+using report::Context;
+using report::Item;
+using report::Mask;
+
+namespace {
+
+const QColor GroupGrey(0xE0, 0xE0, 0xE0);
+const QColor TotalGrey(0xEF, 0xEF, 0xEF);
+const QColor SummaryGrey(0xDC, 0xDC, 0xDC);
+const QColor TitleGrey(0xF4, 0xF4, 0xF4);
+const Qt::Alignment Centre = Qt::AlignHCenter;
+
+using Value = std::function<QVariant(const Context &)>;
+
+Item label(int x, int y, const QString &text, double size, bool bold, int width = 0, Qt::Alignment align = Qt::AlignLeft)
+{
+    Item i;
+    i.x = x;
+    i.y = y;
+    i.width = width;
+    i.label = text;
+    i.fontSize = size;
+    i.bold = bool(bold);
+    i.alignment = align;
+    return i;
+}
+
+Item value(int x, int y, int width, Value v, double size, bool bold, Mask mask = Mask::General,
+           Qt::Alignment align = Qt::AlignLeft, QColor background = {})
+{
+    Item i;
+    i.x = x;
+    i.y = y;
+    i.width = width;
+    i.value = std::move(v);
+    i.fontSize = size;
+    i.bold = bold;
+    i.mask = mask;
+    i.alignment = align;
+    i.background = background;
+    return i;
+}
+
+Value field(const QString &name) { return [name](const Context &c) { return c.value(name); }; }
+Value sumOf(const QString &name) { return [name](const Context &c) { return QVariant(c.sum(name)); }; }
+Value number(std::function<double(const Context &)> f) { return [f](const Context &c) { return QVariant(f(c)); }; }
+
+// IF(naimen=0,'Готовая продукция','Заготовки')
+Value productKind()
+{
+    return [](const Context &c) {
+        return QVariant(c.number(QStringLiteral("naimen")) == 0 ? QStringLiteral("Готовая продукция")
+                                                                : QStringLiteral("Заготовки"));
+    };
+}
+
+// if(color>0,if(color=1,' (грунт)',' (RAL: '+STR(color)+')'),' ')
+Value colourText()
+{
+    return [](const Context &c) {
+        const qint64 colour = qint64(c.number(QStringLiteral("color")));
+        if (colour <= 0)
+            return QVariant(QStringLiteral(" "));
+        return QVariant(colour == 1 ? QStringLiteral(" (грунт)") : QStringLiteral(" (RAL: %1)").arg(colour));
+    };
+}
+
+Band band(Band::Kind kind, int height, QColor background = {}, QVector<Item> items = {})
+{
+    Band b;
+    b.kind = kind;
+    b.height = height;
+    b.background = background;
+    b.items = std::move(items);
+    return b;
+}
+
+Band group(Band::Kind kind, int level, const QString &keyField, int height, QColor background, QVector<Item> items,
+           bool keepWithFooter = false)
+{
+    Band b = band(kind, height, background, std::move(items));
+    b.level = level;
+    b.key = [keyField](const Context &c) { return c.text(keyField); };
+    b.keepWithFooter = keepWithFooter;
+    return b;
+}
+
+QStringList tReportByWorkers()
+{
+    return {
+        QStringLiteral("select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric(10,2) as kolvo,vid_oper.vid, "),
+        QStringLiteral("sum((kol_vo-brak)*smena.cena)::numeric(10,2) as summa,izdel.nom, oper.naimen, color,"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7777),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_nom=izdel.id_nom and f.id_o=7778),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum78 from accounts_dep.fatigue f where f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where f.d_date<:data10 and f.d_date>=:data9 and f.id_o=7777),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where f.d_date<:data12 and f.d_date>=:data11 and f.id_o=7778)"),
+        QStringLiteral("from cmn_contractor.person person,accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper,"),
+        QStringLiteral("accounts_dep.oper where w_id=s_code::integer and izdel.id=smena.i_id and vid_oper.id=oper.vid"),
+        QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1"),
+        QStringLiteral("group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, color"),
+        QStringLiteral("order by fio, izdel.nom"),
+    };
+}
+
+QStringList tReportByProducts()
+{
+    return {
+        QStringLiteral("select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,"),
+        QStringLiteral("izdel.nom, oper.naimen, color,  round((izdel.massa*sum(smena.kol_vo-smena.brak))::numeric,2) as mass"),
+        QStringLiteral("from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid"),
+        QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 "),
+        QStringLiteral("group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom"),
+    };
+}
+
+QStringList wReport()
+{
+    return {
+        QStringLiteral("select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,"),
+        QStringLiteral("sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*"),
+        QStringLiteral("smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*cena/100)::numeric(10,2) as s_prize,"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7 from accounts_dep.fatigue f where f.d_date<:data2 and f.d_date>=:data1 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_n from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8 from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_n from accounts_dep.fatigue f where f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1),"),
+        QStringLiteral("(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h from accounts_dep.fatigue f where f.d_date<:data12 and f.d_date>=:data11 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=0),"),
+        QStringLiteral("(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum7h_n from accounts_dep.fatigue f where f.d_date<:data14 and f.d_date>=:data13 and f.id_p=smena.w_id and f.id_o=7777 and f.i_night=1),"),
+        QStringLiteral("(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h from accounts_dep.fatigue f where f.d_date<:data16 and f.d_date>=:data15 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=0),"),
+        QStringLiteral("(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h_n from accounts_dep.fatigue f where f.d_date<:data18 and f.d_date>=:data17 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777),"),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778)"),
+        QStringLiteral("from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper "),
+        QStringLiteral("where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id "),
+        QStringLiteral("and smena.o_id=oper.id and w_id=s_code::integer and oper.vid=vid_oper.id "),
+        QStringLiteral("and smena.data<:data10 and smena.data>=:data9 "),
+        QStringLiteral("group by fio, marka,vid_oper.vid, oper.naimen, color, w_id "),
+        QStringLiteral("order by fio, marka, vid_oper.vid, oper.naimen"),
+    };
+}
+
+QStringList iReport()
+{
+    return {
+        QStringLiteral("select izdel.marka, vid_oper.vid vid, oper.naimen, izdel.nom,"),
+        QStringLiteral("sum(smena.kol_vo)::numeric as kolvo, sum(smena.brak) as brk, "),
+        QStringLiteral("sum((kol_vo-brak)*smena.cena) as summa, color, round((izdel.massa*sum(smena.kol_vo))::numeric,2) as mass "),
+        QStringLiteral("from accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper where smena.o_id=oper.id and smena.i_id=izdel.id "),
+        QStringLiteral("and smena.o_id=oper.id and oper.vid=vid_oper.id and smena.data<:data2 and "),
+        QStringLiteral("smena.data>=:data1 group by izdel.nom, marka, vid_oper.vid, oper.naimen, color,massa "),
+        QStringLiteral("order by izdel.nom,marka, vid_oper.vid, oper.naimen"),
+    };
+}
+
+} // namespace
+
+PrintLayoutForm::PrintLayoutForm(const char *name, const char *queryName, const QStringList &lines, int dateParameters,
+                                 QObject *parent)
+    : QObject(parent), m_query(new Dataset(DataModule6->ADO_DB, this)), m_dateParameters(dateParameters)
+{
+    setObjectName(QLatin1String(name));
+    m_query->setObjectName(QLatin1String(queryName));
+    m_query->setSqlLines(lines);
+    for (int i = 1; i <= dateParameters; ++i)
+        m_query->declareParam(QStringLiteral("data%1").arg(i), ParamList::Type::DateTime);
+}
+
+QVector<report::Page> PrintLayoutForm::pages() const
+{
+    Dataset *q = m_query;
+    report::Rows rows;
+    rows.count = q->recordCount();
+    rows.value = [q](int row, const QString &name) { return q->valueAt(row, q->fieldIndex(name)); };
+    return report::paginate(layout(), rows);
+}
+
+void PrintLayoutForm::preview(QWidget *parent) const { report::preview(layout(), pages(), QRLabel1, parent); }
+
+report::Band PrintLayoutForm::titleBand(int height, double fontSize, int x) const
+{
+    const QString title = QRLabel1;
+    Item t = label(x, 0, title, fontSize, true);
+    t.background = TitleGrey;
+    return band(Band::Kind::ReportHeader, height, {}, {t});
+}
+
+QVector<report::Band> PrintLayoutForm::opening() { return {band(Band::Kind::ReportHeader, 0)}; }
+
+report::Band PrintLayoutForm::pageFooter()
+{
+    return band(Band::Kind::PageFooter, 20, {}, {label(666, 2, QStringLiteral("{page}"), 9, false, 45)});
+}
+
+TForm16::TForm16(QObject *parent) : PrintLayoutForm("Form16", "t_Report", tReportByWorkers(), 12, parent)
+{
+    t_Report = query();
+    Form16 = this;
+}
+
+report::Layout TForm16::layout() const
+{
+    report::Layout l;
+    l.bands = opening();
+    l.bands += titleBand(16, 10);
+    l.bands += band(Band::Kind::ReportHeader, 2);
+    l.bands += group(Band::Kind::GroupHeader, 0, QStringLiteral("fio"), 25, GroupGrey,
+                     {value(1, 4, 600, field(QStringLiteral("fio")), 10, true),
+                      label(617, 4, QStringLiteral("Сумма без Р/К"), 10, true, 95)});
+    l.bands += group(Band::Kind::GroupHeader, 1, QStringLiteral("nom"), 20, {},
+                     {value(1, 2, 600, field(QStringLiteral("nom")), 10, true)}, true);
+    l.bands += band(Band::Kind::Detail, 16, {},
+                    {value(1, 0, 161, productKind(), 9, false),
+                     value(168, 0, 146, field(QStringLiteral("vid")), 9, false, Mask::General, Centre),
+                     value(320, 0, 106, colourText(), 9, false),
+                     value(444, 0, 73, field(QStringLiteral("kolvo")), 9, false, Mask::General, Centre),
+                     value(522, 0, 89, field(QStringLiteral("summa")), 9, false, Mask::Fixed3, Centre)});
+    const auto groupTotal = [](const Context &c) {
+        return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum7")) + c.number(QStringLiteral("f_sum8"));
+    };
+    l.bands += group(Band::Kind::GroupFooter, 1, QStringLiteral("nom"), 44, {},
+                     {label(146, 2, QStringLiteral("Хоз.р.:"), 9, false),
+                      value(205, 2, 73, field(QStringLiteral("f_sum7")), 9, true),
+                      label(298, 2, QStringLiteral("Ср. сд.:"), 9, false),
+                      value(353, 2, 73, field(QStringLiteral("f_sum8")), 9, true),
+                      value(444, 2, 73, sumOf(QStringLiteral("kolvo")), 9, true),
+                      value(521, 2, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed3),
+                      value(617, 2, 90, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 9, true, Mask::Fixed3),
+                      label(466, 22, QStringLiteral("Итого:"), 9, true),
+                      value(521, 22, 90, number(groupTotal), 9, true, Mask::Fixed3),
+                      value(617, 22, 90, number([groupTotal](const Context &c) { return groupTotal(c) / 1.2; }), 9, true, Mask::Fixed3)});
+    Band workerFooter = group(Band::Kind::GroupFooter, 0, QStringLiteral("fio"), 48, {},
+        {value(521, 4, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(617, 4, 90, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(521, 24, 90, number([](const Context &c) { return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78")); }), 9, true, Mask::Fixed3, Qt::AlignLeft, TotalGrey),
+         value(617, 24, 90, number([](const Context &c) { return (c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78"))) / 1.2; }), 9, true, Mask::Fixed3, Qt::AlignLeft, TotalGrey)});
+    workerFooter.ruleBelow = true;
+    l.bands += workerFooter;
+    const auto all = [](const Context &c) {
+        return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum7_all")) + c.number(QStringLiteral("f_sum8_all"));
+    };
+    Band summary = band(Band::Kind::Summary, 104, SummaryGrey,
+        {value(489, 6, 106, sumOf(QStringLiteral("summa")), 11, true, Mask::Fixed2),
+         value(601, 6, 106, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 11, true, Mask::Fixed2),
+         label(434, 30, QStringLiteral("Хоз.р.:"), 11, true),
+         value(489, 30, 106, field(QStringLiteral("f_sum7_all")), 11, true, Mask::Fixed2),
+         value(601, 30, 106, number([](const Context &c) { return c.number(QStringLiteral("f_sum7_all")) / 1.2; }), 11, true, Mask::Fixed2),
+         label(434, 54, QStringLiteral("Ср.сд.:"), 11, true),
+         value(489, 54, 106, field(QStringLiteral("f_sum8_all")), 11, true, Mask::Fixed2),
+         value(601, 54, 106, number([](const Context &c) { return c.number(QStringLiteral("f_sum8_all")) / 1.2; }), 11, true, Mask::Fixed2),
+         label(434, 78, QStringLiteral("Итого:"), 11, true),
+         value(489, 78, 106, number(all), 11, true, Mask::Fixed2),
+         value(601, 78, 106, number([all](const Context &c) { return all(c) / 1.2; }), 11, true, Mask::Fixed2)});
+    summary.boxed = true;
+    l.bands += summary;
+    l.bands += pageFooter();
+    return l;
+}
+
+TForm17::TForm17(QObject *parent) : PrintLayoutForm("Form17", "t_Report", tReportByProducts(), 2, parent)
+{
+    t_Report = query();
+    Form17 = this;
+}
+
+report::Layout TForm17::layout() const
+{
+    report::Layout l;
+    l.bands = opening();
+    Band header = titleBand(29, 10, 0);
+    header.items += label(515, 12, QStringLiteral("Коробки"), 10, true, 56);
+    header.items += label(624, 12, QStringLiteral("Количество"), 10, true, 78);
+    l.bands += header;
+    l.bands += band(Band::Kind::ReportHeader, 2);
+    l.bands += group(Band::Kind::GroupHeader, 0, QStringLiteral("nom"), 20, GroupGrey,
+                     {value(1, 2, 600, field(QStringLiteral("nom")), 10, true)}, true);
+    l.bands += band(Band::Kind::Detail, 16, {},
+                    {value(50, 0, 151, productKind(), 9, false),
+                     value(207, 0, 137, field(QStringLiteral("vid")), 9, false, Mask::General, Centre),
+                     value(350, 0, 149, colourText(), 9, false),
+                     value(505, 0, 73, field(QStringLiteral("mass")), 9, false, Mask::General, Centre),
+                     value(616, 0, 89, field(QStringLiteral("kolvo")), 9, false, Mask::General, Centre)});
+    l.bands += group(Band::Kind::GroupFooter, 0, QStringLiteral("nom"), 20, TotalGrey,
+                     {value(505, 2, 73, sumOf(QStringLiteral("mass")), 9, true),
+                      value(616, 2, 90, sumOf(QStringLiteral("kolvo")), 9, true)});
+    Band summary = band(Band::Kind::Summary, 22, SummaryGrey,
+                        {label(402, 2, QStringLiteral("Итого:"), 11, true),
+                         value(496, 2, 89, sumOf(QStringLiteral("mass")), 11, false, Mask::Fixed0),
+                         value(608, 2, 106, sumOf(QStringLiteral("kolvo")), 11, true)});
+    summary.boxed = true;
+    l.bands += summary;
+    l.bands += pageFooter();
+    return l;
+}
+
+TForm20::TForm20(QObject *parent) : PrintLayoutForm("Form20", "w_Report", wReport(), 22, parent)
+{
+    w_Report = query();
+    Form20 = this;
+}
+
+report::Layout TForm20::layout() const
+{
+    report::Layout l;
+    l.bands = opening();
+    l.bands += titleBand(29, 10, 0);
+    l.bands += band(Band::Kind::ReportHeader, 2);
+    l.bands += group(Band::Kind::GroupHeader, 0, QStringLiteral("fio"), 20, GroupGrey,
+                     {value(1, 2, 470, field(QStringLiteral("fio")), 10, true),
+                      label(479, 2, QStringLiteral("Часы"), 9, true, 33),
+                      label(532, 2, QStringLiteral("Брак"), 9, true, 29),
+                      label(576, 2, QStringLiteral("Количество"), 9, true, 70),
+                      label(667, 2, QStringLiteral("Сумма"), 9, true, 38)},
+                     true);
+    l.bands += band(Band::Kind::Detail, 16, {},
+                    {value(1, 0, 155, field(QStringLiteral("marka")), 8, false),
+                     value(162, 0, 110, field(QStringLiteral("vid")), 8, false, Mask::General, Centre),
+                     value(278, 0, 61, field(QStringLiteral("color")), 8, false, Mask::General, Centre),
+                     value(345, 0, 113, productKind(), 8, false),
+                     value(478, 0, 34, field(QStringLiteral("sum_time")), 8, false, Mask::General, Centre),
+                     value(530, 0, 34, field(QStringLiteral("brk")), 8, false, Mask::General, Centre),
+                     value(570, 0, 66, field(QStringLiteral("kolvo")), 8, false, Mask::General, Centre),
+                     value(642, 0, 74, field(QStringLiteral("summa")), 8, false, Mask::Fixed2, Centre)});
+    QVector<Item> footer = {
+        value(529, 2, 35, sumOf(QStringLiteral("brk")), 9, true, Mask::General, Qt::AlignLeft, TotalGrey),
+        value(570, 2, 66, sumOf(QStringLiteral("kolvo")), 9, true, Mask::General, Qt::AlignLeft, TotalGrey),
+        value(642, 2, 74, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+        label(435, 26, QStringLiteral("Часы"), 9, true),
+        label(497, 26, QStringLiteral("Сумма с р/к (р.)"), 9, true),
+        label(611, 26, QStringLiteral("Сумма без р/к (р.)"), 9, true),
+    };
+    struct Row
+    {
+        const char *label;
+        std::function<double(const Context &)> hours, amount;
+        bool masked;
+        int labelWidth;
+    };
+    const auto f = [](const char *name) {
+        const QString n = QString::fromLatin1(name);
+        return [n](const Context &c) { return c.number(n); };
+    };
+    const auto hoursAll = [](const Context &c) {
+        return c.sum(QStringLiteral("sum_time")) + c.number(QStringLiteral("f_sum7h")) + c.number(QStringLiteral("f_sum7h_n"))
+               + c.number(QStringLiteral("f_sum8h")) + c.number(QStringLiteral("f_sum8h_n"));
+    };
+    const auto amountAll = [](const Context &c) {
+        return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum7")) + c.number(QStringLiteral("f_sum7_n"))
+               + c.number(QStringLiteral("f_sum8")) + c.number(QStringLiteral("f_sum8_n"));
+    };
+    // The hourly price of piece work; no hours print 0.
+    const auto hourPrice = [](const Context &c) {
+        const double hours = c.sum(QStringLiteral("sum_time"));
+        return hours == 0 ? 0.0 : c.sum(QStringLiteral("summa")) / hours;
+    };
+    const QVector<Row> table = {
+        {"Хоз. раб. (дн.)", f("f_sum7h"), f("f_sum7"), false, 0},
+        {"Хоз. раб. (нч.)", f("f_sum7h_n"), f("f_sum7_n"), false, 0},
+        {"Ср. сд. (дн.)", f("f_sum8h"), f("f_sum8"), false, 0},
+        {"Ср. сд. (нч.)", f("f_sum8h_n"), f("f_sum8_n"), false, 0},
+        {"Сдел.", [](const Context &c) { return c.sum(QStringLiteral("sum_time")); },
+         [](const Context &c) { return c.sum(QStringLiteral("summa")); }, true, 0},
+        {"Итого:", hoursAll, amountAll, true, 0},
+        {"Цена ср. сд. за 1 ч.:", nullptr, hourPrice, true, 114},
+    };
+    int y = 46;
+    for (const Row &row : table) {
+        const Mask mask = row.masked ? Mask::Fixed2 : Mask::General;
+        footer += label(320, y, QString::fromUtf8(row.label), 9, true, row.labelWidth ? row.labelWidth : 86);
+        if (row.hours)
+            footer += value(407, y, 86, number(row.hours), 9, true, mask);
+        footer += value(497, y, 90, number(row.amount), 9, true, mask);
+        const auto amount = row.amount;
+        footer += value(619, y, 86, number([amount](const Context &c) { return amount(c) / 1.2; }), 9, true, mask);
+        y += 25;
+    }
+    l.bands += group(Band::Kind::GroupFooter, 0, QStringLiteral("fio"), 224, {}, footer);
+    const auto all = [](const Context &c) {
+        return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum7_all")) + c.number(QStringLiteral("f_sum8_all"));
+    };
+    Band summary = band(Band::Kind::Summary, 112, {},
+        {value(497, 6, 90, sumOf(QStringLiteral("kolvo")), 11, true, Mask::General, Qt::AlignLeft, TotalGrey),
+         value(593, 6, 106, sumOf(QStringLiteral("summa")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         label(426, 32, QStringLiteral("Хоз.р.:"), 11, true),
+         value(481, 32, 106, field(QStringLiteral("f_sum7_all")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(593, 32, 106, number([](const Context &c) { return c.number(QStringLiteral("f_sum7_all")) / 1.2; }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         label(426, 58, QStringLiteral("Ср.сд.:"), 11, true),
+         value(481, 58, 106, field(QStringLiteral("f_sum8_all")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(593, 58, 106, number([](const Context &c) { return c.number(QStringLiteral("f_sum8_all")) / 1.2; }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         label(426, 84, QStringLiteral("Итого:"), 11, true),
+         value(481, 84, 106, number(all), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(593, 84, 106, number([all](const Context &c) { return all(c) / 1.2; }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey)});
+    summary.boxed = true;
+    l.bands += summary;
+    l.bands += pageFooter();
+    return l;
+}
+
+TForm21::TForm21(QObject *parent) : PrintLayoutForm("Form21", "i_Report", iReport(), 2, parent)
+{
+    i_Report = query();
+    Form21 = this;
+}
+
+report::Layout TForm21::layout() const
+{
+    report::Layout l;
+    l.bands = opening();
+    Band header = titleBand(29, 9, 0);
+    header.items += label(470, 12, QStringLiteral("Брак"), 10, true, 33);
+    header.items += label(510, 12, QStringLiteral("Коробки"), 10, true, 56);
+    header.items += label(580, 12, QStringLiteral("Кол-во"), 10, true, 45);
+    header.items += label(657, 12, QStringLiteral("Сумма"), 10, true, 43);
+    l.bands += header;
+    l.bands += band(Band::Kind::ReportHeader, 2);
+    l.bands += group(Band::Kind::GroupHeader, 0, QStringLiteral("nom"), 20, GroupGrey,
+                     {value(1, 2, 600, field(QStringLiteral("nom")), 10, true)}, true);
+    l.bands += band(Band::Kind::Detail, 16, {},
+                    {value(4, 0, 197, field(QStringLiteral("marka")), 9, false),
+                     value(200, 0, 105, field(QStringLiteral("vid")), 9, false),
+                     value(307, 0, 63, field(QStringLiteral("color")), 9, false, Mask::General, Centre),
+                     value(376, 0, 102, productKind(), 9, false),
+                     value(474, 0, 25, field(QStringLiteral("brk")), 9, false, Mask::General, Centre),
+                     value(505, 0, 71, field(QStringLiteral("mass")), 9, false, Mask::General, Centre),
+                     value(575, 0, 63, field(QStringLiteral("kolvo")), 9, false, Mask::General, Centre),
+                     value(642, 0, 72, field(QStringLiteral("summa")), 9, false, Mask::Fixed3, Centre)});
+    l.bands += group(Band::Kind::GroupFooter, 0, QStringLiteral("nom"), 20, TotalGrey,
+                     {value(470, 2, 33, sumOf(QStringLiteral("brk")), 9, true),
+                      value(502, 2, 71, sumOf(QStringLiteral("mass")), 9, true, Mask::Fixed2),
+                      value(575, 2, 63, sumOf(QStringLiteral("kolvo")), 9, true),
+                      value(642, 2, 76, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2)});
+    Band summary = band(Band::Kind::Summary, 25, SummaryGrey,
+                        {label(377, 3, QStringLiteral("Итого:"), 11, true),
+                         value(470, 3, 32, sumOf(QStringLiteral("brk")), 11, false, Mask::General, Qt::AlignLeft, TotalGrey),
+                         value(502, 3, 71, sumOf(QStringLiteral("mass")), 11, false, Mask::General, Qt::AlignLeft, TotalGrey),
+                         value(575, 3, 63, sumOf(QStringLiteral("kolvo")), 11, false, Mask::General, Qt::AlignLeft, TotalGrey),
+                         value(642, 3, 72, sumOf(QStringLiteral("summa")), 11, false, Mask::Fixed2, Qt::AlignLeft, TotalGrey)});
+    summary.boxed = true;
+    l.bands += summary;
+    l.bands += pageFooter();
+    return l;
+}

@@ -1,0 +1,267 @@
+// The banded report engine: layouts as data, laid out into pages, painted.
+#include "ReportEngine.h"
+
+#include "data/Dataset.h"
+
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+constexpr double PixelsPerMm = 96.0 / 25.4;
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double toNumber(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : v.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+// The height of one line of text in a font size, at 96 pixels per inch.
+int lineHeight(double fontSize) { return int(std::ceil(fontSize * 96.0 / 72.0 * 1.3)); }
+
+const Band *findBand(const Layout &layout, Band::Kind kind, int level = 0)
+{
+    for (const Band &b : layout.bands)
+        if (b.kind == kind && (kind != Band::Kind::GroupHeader && kind != Band::Kind::GroupFooter ? true : b.level == level))
+            return &b;
+    return nullptr;
+}
+
+} // namespace
+
+QVariant Context::value(const QString &field) const
+{
+    if (m_row < 0 || m_row >= m_rows.count)
+        return {};
+    return m_rows.value(m_row, field);
+}
+
+double Context::number(const QString &field) const { return toNumber(value(field)); }
+
+double Context::sum(const QString &field) const
+{
+    double total = 0;
+    for (int r = m_first; r <= m_last && r < m_rows.count; ++r)
+        total += toNumber(m_rows.value(r, field));
+    return total;
+}
+
+double Context::sum(const std::function<double(const Context &)> &perRecord) const
+{
+    double total = 0;
+    for (int r = m_first; r <= m_last && r < m_rows.count; ++r)
+        total += perRecord(Context(m_rows, r, r, r));
+    return total;
+}
+
+QString formatted(const QVariant &value, Mask mask)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QLocale locale = Dataset::displayLocale();
+    switch (mask) {
+    case Mask::Fixed0: return locale.toString(toNumber(value), 'f', 0);
+    case Mask::Fixed2: return locale.toString(toNumber(value), 'f', 2);
+    case Mask::Fixed3: return locale.toString(toNumber(value), 'f', 3);
+    case Mask::General: break;
+    }
+    if (isNumber(value))
+        return locale.toString(toNumber(value), 'g', 15);
+    return value.toString();
+}
+
+int Layout::printableWidth() const
+{
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    const double width = orientation == QPageLayout::Portrait ? a4.width() : a4.height();
+    return int((width - 2 * marginMm) * PixelsPerMm);
+}
+
+int Layout::printableHeight() const
+{
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    const double height = orientation == QPageLayout::Portrait ? a4.height() : a4.width();
+    return int((height - 2 * marginMm) * PixelsPerMm);
+}
+
+QVector<Page> paginate(const Layout &layout, const Rows &rows)
+{
+    const Band *pageFooter = findBand(layout, Band::Kind::PageFooter);
+    const int body = layout.printableHeight() - (pageFooter ? pageFooter->height : 0);
+    int levels = 0;
+    for (const Band &b : layout.bands)
+        if (b.kind == Band::Kind::GroupHeader)
+            levels = qMax(levels, b.level + 1);
+
+    QVector<Page> pages(1);
+    int y = 0;
+    const auto finishPage = [&] {
+        if (!pageFooter)
+            return;
+        const int number = int(pages.size());
+        for (const Item &item : pageFooter->items) {
+            Placed p;
+            p.rect = QRect(item.x, body + item.y, item.width > 0 ? item.width : layout.printableWidth() - item.x,
+                           lineHeight(item.fontSize));
+            p.text = QString(item.label).replace(QStringLiteral("{page}"), QString::number(number));
+            p.alignment = item.alignment;
+            p.fontSize = item.fontSize;
+            p.bold = item.bold;
+            pages.last().append(p);
+        }
+    };
+    const auto newPage = [&] {
+        finishPage();
+        pages.append(Page());
+        y = 0;
+    };
+    const auto put = [&](const Band &band, const Context &context) {
+        if (y > 0 && y + band.height > body)
+            newPage();
+        Page &page = pages.last();
+        const QRect area(0, y, layout.printableWidth(), band.height);
+        if (band.background.isValid() || band.boxed || band.ruleBelow) {
+            Placed p;
+            p.rect = area;
+            p.background = band.background;
+            p.box = band.boxed;
+            p.ruleBelow = band.ruleBelow;
+            page.append(p);
+        }
+        for (const Item &item : band.items) {
+            Placed p;
+            p.rect = QRect(item.x, y + item.y, item.width > 0 ? item.width : layout.printableWidth() - item.x,
+                           qMin(lineHeight(item.fontSize), qMax(1, band.height - item.y)));
+            p.text = item.value ? formatted(item.value(context), item.mask) : item.label;
+            p.alignment = item.alignment;
+            p.fontSize = item.fontSize;
+            p.bold = item.bold;
+            p.background = item.background;
+            page.append(p);
+        }
+        y += band.height;
+    };
+
+    const int last = rows.count - 1;
+    for (const Band &band : layout.bands)
+        if (band.kind == Band::Kind::ReportHeader)
+            put(band, Context(rows, 0, 0, last));
+
+    const Band *detail = findBand(layout, Band::Kind::Detail);
+    QVector<int> groupStart(levels, 0);
+    const auto keyAt = [&](int level, int row) {
+        const Band *header = findBand(layout, Band::Kind::GroupHeader, level);
+        return header && header->key ? header->key(Context(rows, row, row, row)) : QString();
+    };
+    const auto closeGroups = [&](int from, int end) {
+        for (int level = levels - 1; level >= from; --level)
+            if (const Band *footer = findBand(layout, Band::Kind::GroupFooter, level))
+                put(*footer, Context(rows, end, groupStart[level], end));
+    };
+    for (int row = 0; row < rows.count; ++row) {
+        int changed = levels;
+        for (int level = 0; level < levels; ++level)
+            if (row == 0 || keyAt(level, row) != keyAt(level, row - 1)) {
+                changed = level;
+                break;
+            }
+        if (row > 0)
+            closeGroups(changed, row - 1);
+        for (int level = changed; level < levels; ++level) {
+            groupStart[level] = row;
+            const Band *header = findBand(layout, Band::Kind::GroupHeader, level);
+            if (!header)
+                continue;
+            const Band *footer = findBand(layout, Band::Kind::GroupFooter, level);
+            if (header->keepWithFooter && y > 0 && y + header->height + (footer ? footer->height : 0) > body)
+                newPage();
+            put(*header, Context(rows, row, row, row));
+        }
+        if (detail)
+            put(*detail, Context(rows, row, row, row));
+    }
+    if (rows.count > 0)
+        closeGroups(0, last);
+    if (const Band *summary = findBand(layout, Band::Kind::Summary))
+        put(*summary, Context(rows, last, 0, last));
+    finishPage();
+    return pages;
+}
+
+void paintPage(QPainter &painter, const Page &page)
+{
+    painter.save();
+    for (const Placed &p : page) {
+        if (p.background.isValid())
+            painter.fillRect(p.rect, p.background);
+        if (p.box) {
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawRect(p.rect.adjusted(0, 0, -1, -1));
+        }
+        if (p.ruleBelow) {
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawLine(p.rect.bottomLeft(), p.rect.bottomRight());
+        }
+        if (!p.text.isEmpty()) {
+            QFont font(QStringLiteral("Arial"));
+            font.setPointSizeF(p.fontSize);
+            font.setBold(p.bold);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(p.rect, int(p.alignment | Qt::AlignVCenter | Qt::TextSingleLine), p.text);
+        }
+    }
+    painter.restore();
+}
+
+QPageLayout Layout::pageLayout() const
+{
+    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(marginMm, marginMm, marginMm, marginMm),
+                       QPageLayout::Millimeter);
+}
+
+bool writePdf(const Layout &layout, const QVector<Page> &pages, const QString &path)
+{
+    QPdfWriter pdf(path);
+    // 96 per inch: the layout's pixels are the device's.
+    pdf.setResolution(96);
+    pdf.setPageLayout(layout.pageLayout());
+    pdf.setCreator(QStringLiteral("Смена"));
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        return false;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        paintPage(painter, pages.at(i));
+    }
+    return painter.end();
+}
+
+} // namespace report

@@ -1,0 +1,69 @@
+// The report preview window, printing from it, and saving a report as PDF.
+#include "ReportEngine.h"
+
+#include "widgets/Dialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QToolBar>
+
+namespace report {
+
+void savePdfAs(const Layout &layout, const QVector<Page> &pages, const QString &title, QWidget *parent)
+{
+    QString name = title.simplified();
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(parent, QStringLiteral("Сохранить отчёт в PDF"), QDir(folder).filePath(name + QStringLiteral(".pdf")),
+                       QStringLiteral("Документы PDF (*.pdf)"));
+    dialog.setObjectName(QStringLiteral("SavePdfDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialogs::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (!writePdf(layout, pages, path)) {
+        dialogs::error(QStringLiteral("Не удалось записать файл «%1». Выберите папку, в которую можно писать, и повторите.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       parent);
+        return;
+    }
+    dialogs::message(QStringLiteral("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(path)), QStringLiteral("PDF"),
+                     dialogs::Icon::Information, dialogs::Buttons::Ok, parent);
+}
+
+void preview(const Layout &layout, const QVector<Page> &pages, const QString &title, QWidget *parent)
+{
+    QPrinter printer;
+    printer.setResolution(96);
+    printer.setPageLayout(layout.pageLayout());
+    printer.setDocName(title.simplified());
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("ReportPreview"));
+    dialog.setWindowTitle(QStringLiteral("Просмотр: ") + title.simplified());
+    dialog.resize(900, 1000);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&pages](QPrinter *device) {
+        QPainter painter(device);
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                device->newPage();
+            paintPage(painter, pages.at(i));
+        }
+    });
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *save = bar->addAction(QStringLiteral("Сохранить PDF…"));
+        save->setObjectName(QStringLiteral("SavePdf"));
+        QObject::connect(save, &QAction::triggered, &dialog,
+                         [&] { dialogs::guarded([&] { savePdfAs(layout, pages, title, &dialog); }, &dialog); });
+    }
+    dialogs::exec(&dialog);
+}
+
+} // namespace report
