@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace testsupport;
@@ -58,6 +59,24 @@ private slots:
         QCOMPARE(smena(QStringList{QStringLiteral("--check"), m, y} + where).code, 0);
     }
 
+    void reportToPdf()
+    {
+        TestDatabase db;
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("март.pdf"));
+        const Result r = smena({QStringLiteral("--report"), QStringLiteral("workers-detail"), QStringLiteral("01.11.2026"),
+                                QStringLiteral("01.01.2027"), pdf, db.name(), db.socket(), QStringLiteral("--kind"),
+                                QStringLiteral("finished")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Детальный отчет по рабочим")), qPrintable(r.out + r.err));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString body = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(body.contains(QStringLiteral("Детальный отчет по рабочим за период с 01.11.2026 по 01.01.2027")), qPrintable(body.left(300)));
+        QVERIFY(body.contains(QStringLiteral("Цена ср. сд. за 1 ч.:")));
+    }
+
     void refusesWhatItCannotDo_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -65,6 +84,9 @@ private slots:
         QTest::newRow("month 13") << QStringList{QStringLiteral("--check"), QStringLiteral("13"), QStringLiteral("2026")}
                                   << QStringLiteral("Использование");
         QTest::newRow("no year") << QStringList{QStringLiteral("--rebuild"), QStringLiteral("3")} << QStringLiteral("Использование");
+        QTest::newRow("unknown report") << QStringList{QStringLiteral("--report"), QStringLiteral("salary"), QStringLiteral("01.03.2024"),
+                                                       QStringLiteral("01.04.2024"), QStringLiteral("x.pdf")}
+                                        << QStringLiteral("Использование");
         QTest::newRow("no server") << QStringList{QStringLiteral("--check"), QStringLiteral("3"), QStringLiteral("2026"),
                                                   QStringLiteral("kedr_erp"), QStringLiteral("/nonexistent")}
                                    << QStringLiteral("Нет связи с сервером базы данных");

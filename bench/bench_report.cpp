@@ -1,0 +1,61 @@
+// The detailed report by workers on a generated plant month: the query, the
+// layout into pages and the painting into a PDF file, timed apart.
+//   bench_report smena_plant /path/to/socket [workers]
+#include "PlantGenerator.h"
+
+#include "app/ConnectionSettings.h"
+#include "app/Startup.h"
+#include "data/Connection.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "reports/PrintLayouts.h"
+#include "reports/SummaryReports.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    installRussianLocale();
+    installFontSubstitutes();
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    if (args.size() < 3) {
+        out << "usage: bench_report DATABASE SOCKET [WORKERS]" << Qt::endl;
+        return 2;
+    }
+    TDataModule6 module;
+    DataModule6 = &module;
+    module.ADO_DB->setConnectionString(connection_settings::connectionString(args.at(1), args.at(2)));
+    module.ADO_DB->open();
+    const int month = 3, year = 2026;
+    if (module.lookUp(QStringLiteral("select count(*) as v from accounts_dep.smena"), QStringLiteral("v")).toLongLong() == 0)
+        plant::generate(module, args.value(3, QStringLiteral("300")).toInt(), month, year);
+    TForm20 layoutForm;
+    QTemporaryDir folder;
+
+    QElapsedTimer clock;
+    clock.start();
+    summary::prepare(summary::Report::WorkersDetail, QDate(year, month, 1), QDate(year, month + 1, 1), summary::ProductKind::All);
+    const double query = clock.nsecsElapsed() / 1e9;
+    clock.restart();
+    const report::Layout layout = layoutForm.layout();
+    const QVector<report::Page> pages = layoutForm.pages();
+    const double paginate = clock.nsecsElapsed() / 1e9;
+    clock.restart();
+    report::writePdf(layout, pages, folder.filePath(QStringLiteral("report.pdf")));
+    const double paint = clock.nsecsElapsed() / 1e9;
+    const int records = layoutForm.query()->recordCount();
+    out << QStringLiteral("Detailed report by workers: %1 records, %2 pages; query %3 s, layout %4 s, PDF %5 s; "
+                          "layout and PDF %6 s (%7 pages/s)")
+               .arg(records).arg(pages.size()).arg(query, 0, 'f', 3).arg(paginate, 0, 'f', 3).arg(paint, 0, 'f', 3)
+               .arg(paginate + paint, 0, 'f', 3).arg(pages.size() / (paginate + paint), 0, 'f', 0)
+        << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,326 @@
+// The report engine's pagination on small layouts, the four summary layouts on
+// the demo data, and the summary reports dialog with its export.
+#include "TestSupport.h"
+
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "reports/ExcelWriter.h"
+#include "reports/PrintLayouts.h"
+#include "reports/ReportEngine.h"
+#include "reports/SummaryReports.h"
+#include "widgets/RadioGroup.h"
+
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testsupport;
+using report::Band;
+
+namespace {
+
+// Rows of (group, amount).
+report::Rows rowsOf(const QVector<QPair<QString, double>> &data)
+{
+    report::Rows rows;
+    rows.count = int(data.size());
+    rows.value = [data](int row, const QString &field) {
+        return field == QLatin1String("g") ? QVariant(data.at(row).first) : QVariant(data.at(row).second);
+    };
+    return rows;
+}
+
+report::Item valueItem(std::function<QVariant(const report::Context &)> v)
+{
+    report::Item i;
+    i.value = std::move(v);
+    i.mask = report::Mask::Fixed2;
+    return i;
+}
+
+report::Layout smallLayout(int detailHeight, bool keep)
+{
+    report::Layout l;
+    Band header;
+    header.kind = Band::Kind::ReportHeader;
+    header.height = 20;
+    header.items = {report::Item{0, 0, 0, QStringLiteral("Заголовок")}};
+    Band groupHeader;
+    groupHeader.kind = Band::Kind::GroupHeader;
+    groupHeader.height = 20;
+    groupHeader.key = [](const report::Context &c) { return c.text(QStringLiteral("g")); };
+    groupHeader.keepWithFooter = keep;
+    groupHeader.items = {valueItem([](const report::Context &c) { return c.value(QStringLiteral("g")); })};
+    groupHeader.items[0].mask = report::Mask::General;
+    Band detail;
+    detail.kind = Band::Kind::Detail;
+    detail.height = detailHeight;
+    detail.items = {valueItem([](const report::Context &c) { return c.value(QStringLiteral("a")); })};
+    Band footer;
+    footer.kind = Band::Kind::GroupFooter;
+    footer.height = 100;
+    footer.items = {valueItem([](const report::Context &c) { return QVariant(c.sum(QStringLiteral("a"))); })};
+    Band summary;
+    summary.kind = Band::Kind::Summary;
+    summary.height = 30;
+    summary.boxed = true;
+    summary.items = {valueItem([](const report::Context &c) { return QVariant(c.sum(QStringLiteral("a"))); })};
+    Band pageFooter;
+    pageFooter.kind = Band::Kind::PageFooter;
+    pageFooter.height = 20;
+    pageFooter.items = {report::Item{666, 0, 45, QStringLiteral("{page}")}};
+    l.bands = {header, groupHeader, detail, footer, summary, pageFooter};
+    return l;
+}
+
+QStringList texts(const report::Page &page)
+{
+    QStringList list;
+    for (const report::Placed &p : page)
+        if (!p.text.isEmpty())
+            list.append(p.text);
+    return list;
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<SignedIn> program;
+    QTemporaryDir folder;
+    const QDate from{2026, 11, 1};
+    const QDate to{2027, 1, 1};
+
+    QVariant value(const QString &text) { return queryValue(*db, text); }
+    QStringList reportTexts(summary::Report r, summary::ProductKind kind = summary::ProductKind::All)
+    {
+        summary::prepare(r, from, to, kind);
+        QStringList all;
+        for (const report::Page &page : summary::layoutFor(r)->pages())
+            all += texts(page);
+        summary::layoutFor(r)->query()->close();
+        return all;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        ExcelWriter::setExportFolder(folder.filePath(QStringLiteral("exports")));
+        ExcelWriter::setHandOver(false);
+        db = std::make_unique<TestDatabase>();
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
+    }
+
+    // Two groups, the second crossing the page: sums restart per group, the
+    // summary follows the last footer, each page has its number.
+    void groupsAcrossAPage()
+    {
+        QVector<QPair<QString, double>> data;
+        for (int i = 0; i < 30; ++i)
+            data.append({QStringLiteral("А"), 1.0});
+        for (int i = 0; i < 40; ++i)
+            data.append({QStringLiteral("Б"), 2.5});
+        const report::Layout layout = smallLayout(20, false);
+        const QVector<report::Page> pages = report::paginate(layout, rowsOf(data));
+        QCOMPARE(pages.size(), 2);
+        const QStringList all = texts(pages.at(0)) + texts(pages.at(1));
+        QCOMPARE(all.count(QStringLiteral("30,00")), 1);  // group А
+        QCOMPARE(all.count(QStringLiteral("100,00")), 1); // group Б, not 130
+        QCOMPARE(all.count(QStringLiteral("130,00")), 1); // the summary
+        QVERIFY(all.indexOf(QStringLiteral("100,00")) < all.indexOf(QStringLiteral("130,00")));
+        QCOMPARE(texts(pages.at(0)).last(), QStringLiteral("1"));
+        QCOMPARE(texts(pages.at(1)).last(), QStringLiteral("2"));
+        QCOMPARE(texts(pages.at(0)).first(), QStringLiteral("Заголовок"));
+        QVERIFY(!texts(pages.at(1)).contains(QStringLiteral("Заголовок")));
+        // Nothing runs into the page footer.
+        const int body = layout.printableHeight() - 20;
+        for (const report::Page &page : pages)
+            for (const report::Placed &p : page)
+                if (p.text != QLatin1String("1") && p.text != QLatin1String("2"))
+                    QVERIFY(p.rect.bottom() < body);
+    }
+
+    void keptWithFooterMovesToTheNextPage()
+    {
+        // Group А fills the page to just above the end; Б's header and footer
+        // would not both fit, so Б starts on page 2 when kept with its footer.
+        const report::Layout loose = smallLayout(20, false);
+        const int body = loose.printableHeight() - 20;
+        const int rowsA = (body - 20 - 20 - 100 - 60) / 20;
+        QVector<QPair<QString, double>> data;
+        for (int i = 0; i < rowsA; ++i)
+            data.append({QStringLiteral("А"), 1.0});
+        data.append({QStringLiteral("Б"), 1.0});
+        const auto pageOfB = [&](const report::Layout &l) {
+            const QVector<report::Page> pages = report::paginate(l, rowsOf(data));
+            for (int p = 0; p < pages.size(); ++p)
+                if (texts(pages.at(p)).contains(QStringLiteral("Б")))
+                    return p;
+            return -1;
+        };
+        QCOMPARE(pageOfB(loose), 0);
+        QCOMPARE(pageOfB(smallLayout(20, true)), 1);
+    }
+
+    void emptyReportStillPrints()
+    {
+        const QVector<report::Page> pages = report::paginate(smallLayout(20, true), rowsOf({}));
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(texts(pages.first()), (QStringList{QStringLiteral("Заголовок"), QStringLiteral("0,00"), QStringLiteral("1")}));
+    }
+
+    void masks_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two") << QVariant(1234.5) << int(report::Mask::Fixed2) << "1234,50";
+        QTest::newRow("three") << QVariant(0.1236) << int(report::Mask::Fixed3) << "0,124";
+        QTest::newRow("none") << QVariant(12.6) << int(report::Mask::Fixed0) << "13";
+        QTest::newRow("general") << QVariant(12.5) << int(report::Mask::General) << "12,5";
+        QTest::newRow("null") << QVariant(QMetaType(QMetaType::Double)) << int(report::Mask::Fixed2) << "";
+        QTest::newRow("text") << QVariant(QStringLiteral("Шкафы")) << int(report::Mask::General) << "Шкафы";
+    }
+
+    void masks()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, mask);
+        QFETCH(QString, text);
+        QCOMPARE(report::formatted(value, static_cast<report::Mask>(mask)), text);
+    }
+
+    void reportByWorkersAddsUp()
+    {
+        const QStringList all = reportTexts(summary::Report::Workers);
+        const double pay = value(QStringLiteral("select sum((kol_vo-brak)*cena) from accounts_dep.smena where data>='01.11.2026' and data<'01.01.2027'")).toDouble();
+        const double household = value(QStringLiteral("select sum(cnt*price) from accounts_dep.fatigue where id_o=7777 and d_date>='01.11.2026' and d_date<'01.01.2027'")).toDouble();
+        const QLocale ru = Dataset::displayLocale();
+        QVERIFY(all.contains(ru.toString(pay, 'f', 2)));
+        QVERIFY(all.contains(ru.toString(household, 'f', 2)));
+        QVERIFY(all.contains(QStringLiteral(" (грунт)")));
+        QVERIFY(all.contains(QStringLiteral(" (RAL: 3)")));
+        QVERIFY(all.first().startsWith(QStringLiteral("   Отчет по рабочим за период с 01.11.2026 по 01.01.2027")));
+    }
+
+    // With only blanks chosen every sum covers blanks, while the household
+    // works amounts stay those of the query.
+    void blanksOnly()
+    {
+        const qint64 w = value(QStringLiteral("select min(id) from accounts_dep.person")).toLongLong();
+        execSql(*db, QStringLiteral("insert into accounts_dep.oper (vid, naimen, i_id, cena_new) select vid, 1, i_id, 0 from accounts_dep.oper where id=(select min(id) from accounts_dep.oper)"));
+        execSql(*db, QStringLiteral("insert into accounts_dep.smena (w_id, o_id, i_id, cena, kol_vo, brak, data, smena, time, ok) "
+                                    "select %1, o.id, o.i_id, 2.5, 10, 0, '05.12.2026', 1, 0, 'no' from accounts_dep.oper o where o.id=(select max(id) from accounts_dep.oper where naimen=1)").arg(w));
+        const QStringList all = reportTexts(summary::Report::WorkersDetail, summary::ProductKind::Blanks);
+        QVERIFY(all.contains(QStringLiteral("Заготовки")));
+        QVERIFY(!all.contains(QStringLiteral("Готовая продукция")));
+        // One blank record of 25,00 and 0 hours: the hourly price prints 0,00.
+        // The detail, the group total, "Сдел." and the summary: only the blank counts.
+        QVERIFY(all.count(QStringLiteral("25,00")) >= 4);
+        QVERIFY(all.contains(QStringLiteral("0,00")));
+        const double household = value(QStringLiteral("select sum(cnt*price) from accounts_dep.fatigue where id_o=7777 and d_date>='01.11.2026' and d_date<'01.01.2027'")).toDouble();
+        QVERIFY(all.contains(Dataset::displayLocale().toString(household, 'f', 2)));
+    }
+
+    void eachLayoutToPdf_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::newRow("workers") << int(summary::Report::Workers);
+        QTest::newRow("products") << int(summary::Report::Products);
+        QTest::newRow("workers detail") << int(summary::Report::WorkersDetail);
+        QTest::newRow("products detail") << int(summary::Report::ProductsDetail);
+    }
+
+    void eachLayoutToPdf()
+    {
+        QFETCH(int, report);
+        const auto r = static_cast<summary::Report>(report);
+        summary::prepare(r, from, to, summary::ProductKind::All);
+        PrintLayoutForm *form = summary::layoutFor(r);
+        const QString path = folder.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".pdf"));
+        // Saved from the preview's "Сохранить PDF…", the file chosen in its dialog.
+        program->dialogs.onExec = [&](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            files->selectFile(path);
+            return int(QDialog::Accepted);
+        };
+        report::savePdfAs(form->layout(), form->pages(), form->QRLabel1);
+        program->dialogs.onExec = {};
+        form->query()->close();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(program->dialogs.texts().last(), QStringLiteral("Отчёт сохранён: ") + path);
+        if (!qEnvironmentVariableIsEmpty("SMENA_SCREENSHOTS"))
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                           QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), path,
+                                                           qEnvironmentVariable("SMENA_SCREENSHOTS") + QStringLiteral("/report-")
+                                                               + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))});
+    }
+
+    void dialogPresetAndRoles()
+    {
+        program->dialogs.onExec = [](QDialog *) { return int(QDialog::Rejected); };
+        Form18->openForPreviousMonth(QDate(2025, 1, 15));
+        QCOMPARE(Form18->DTPicker1->date(), QDate(2024, 12, 1));
+        QCOMPARE(Form18->DTPicker2->date(), QDate(2025, 1, 1));
+        Form18->openForPreviousMonth(QDate(2026, 3, 2));
+        QCOMPARE(Form18->DTPicker1->date(), QDate(2026, 2, 1));
+        program->dialogs.onExec = {};
+
+        TestDatabase other;
+        ScriptedDialogs *keep = nullptr;
+        Q_UNUSED(keep);
+        program.reset();
+        program = std::make_unique<SignedIn>(other, QStringLiteral("zumta"));
+        QVERIFY(!Form18->Button4->isEnabled() && !Form18->Button2->isEnabled() && !Form18->Button1->isEnabled()
+                && !Form18->Button6->isEnabled());
+        QVERIFY(Form18->Button3->isEnabled());
+        QCOMPARE(Form18->RadioGroup1->itemIndex(), 1);
+        QVERIFY(!Form18->RadioGroup1->isEnabled());
+        program.reset();
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
+    }
+
+    void exportByProduct()
+    {
+        execSql(*db, QStringLiteral("update accounts_dep.smena set color=3005 where id=(select min(id) from accounts_dep.smena where color=3)"));
+        Form18->DTPicker1->setDate(from);
+        Form18->DTPicker2->setDate(to);
+        Form18->RadioGroup1->setItemIndex(0);
+        Form18->exportToExcel();
+        const QJsonArray rows = workbookRows(sharedExcelWriter().savedFiles().last());
+        const int groups = value(QStringLiteral("select count(*) from (select 1 from accounts_dep.smena s join accounts_dep.izdel i on i.id=s.i_id "
+                                                "join accounts_dep.oper o on o.id=s.o_id where s.data>='01.11.2026' and s.data<'01.01.2027' "
+                                                "group by i.nom, s.color, o.naimen, o.vid, i.massa) g")).toInt();
+        QCOMPARE(rows.size(), groups + 1);
+        QCOMPARE(Form18->Button6->text(), QStringLiteral("Excel (%1 из %1)").arg(groups));
+        QCOMPARE(rows.at(0).toArray().at(4).toString(), QStringLiteral("Кол-во"));
+        QStringList kinds;
+        double pieces = 0;
+        for (int r = 1; r < rows.size(); ++r) {
+            kinds.append(rows.at(r).toArray().at(1).toString());
+            QVERIFY(rows.at(r).toArray().at(4).isDouble());
+            pieces += rows.at(r).toArray().at(4).toDouble();
+        }
+        QVERIFY(kinds.filter(QStringLiteral(" (грунт)")).size() > 0);
+        QVERIFY(kinds.contains(QStringLiteral("Окраска (цвет: 3005)")));
+        QCOMPARE(pieces, value(QStringLiteral("select sum(kol_vo-brak) from accounts_dep.smena where data>='01.11.2026' and data<'01.01.2027'")).toDouble());
+
+        // An empty period: the header only.
+        Form18->DTPicker1->setDate(QDate(2001, 1, 1));
+        Form18->DTPicker2->setDate(QDate(2001, 2, 1));
+        Form18->exportToExcel();
+        QCOMPARE(workbookRows(sharedExcelWriter().savedFiles().last()).size(), 1);
+        QCOMPARE(Form18->Button6->text(), QStringLiteral("Excel (0 из 0)"));
+    }
+};
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
