@@ -20,6 +20,10 @@
 #include "reference/OperationKindCard.h"
 #include "reports/PrintLayouts.h"
 #include "reports/SummaryReports.h"
+#include "reports/TimesheetPrintLayout.h"
+#include "timesheets/GeneralPayroll.h"
+#include "timesheets/ShiftTimesheet.h"
+#include "timesheets/TimesheetByGroups.h"
 #include "timesheets/HouseholdWorksCard.h"
 #include "timesheets/HouseholdWorksList.h"
 #include "timesheets/PieceworkTimesheet.h"
@@ -47,16 +51,20 @@ void createWindows()
     new TForm10(Form1);
     new TForm11(Form1);
     new TForm18(Form1);
+    new TForm19(Form1);
+    new TForm21(Form1);
+    new TForm15(Form1);
     new TForm16(Form1);
     new TForm17(Form1);
     new TForm20(Form1);
-    new TForm21(Form1);
     new TForm22(Form1);
     new TForm24(Form1);
     new TForm25(Form1);
     new TForm26(Form1);
     new TForm27(Form1);
     new TForm29(Form1);
+    new TForm31(Form1);
+    new TForm30(Form1);
     new TForm132(Form1);
     Form1->connectWindows();
 }

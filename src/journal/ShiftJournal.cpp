@@ -20,6 +20,9 @@
 #include "reference/WorkerList.h"
 #include "reference/OperationKindList.h"
 #include "reports/SummaryReports.h"
+#include "timesheets/GeneralPayroll.h"
+#include "timesheets/ShiftTimesheet.h"
+#include "timesheets/TimesheetByGroups.h"
 #include "timesheets/HouseholdWorksList.h"
 #include "timesheets/PieceworkTimesheet.h"
 #include "widgets/DBGrid.h"
@@ -285,6 +288,10 @@ void TForm1::connectWindows()
     connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::openHouseholdWorks));
     wire(N9, [] { Form27->openView(TForm27::Piecework); });
     wire(N10, [] { Form18->openForPreviousMonth(); });
+    wire(N13, [this] { Form19->openFor(DateT->date()); });
+    wire(N19, [] { Form31->openView(7778); });
+    wire(N22, [] { Form31->openView(7777); });
+    wire(N23, [] { Form30->openForToday(); });
     wire(N17, [] { Form27->openView(TForm27::General); });
     wire(N18, [] { Form27->openView(TForm27::AveragePiecework); });
     wire(N20, [] { Form27->openView(TForm27::HouseholdWorks); });

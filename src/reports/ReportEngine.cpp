@@ -136,22 +136,30 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
             pages.last().append(p);
         }
     };
+    std::function<void(const Band &, const Context &)> put;
+    const auto pageHeaders = [&] {
+        for (const Band &band : layout.bands)
+            if (band.kind == Band::Kind::PageHeader)
+                put(band, Context(rows, 0, 0, rows.count - 1));
+    };
     const auto newPage = [&] {
         finishPage();
         pages.append(Page());
         y = 0;
+        pageHeaders();
     };
-    const auto put = [&](const Band &band, const Context &context) {
+    put = [&](const Band &band, const Context &context) {
         if (y > 0 && y + band.height > body)
             newPage();
         Page &page = pages.last();
         const QRect area(0, y, layout.printableWidth(), band.height);
-        if (band.background.isValid() || band.boxed || band.ruleBelow) {
+        if (band.background.isValid() || band.boxed || band.ruleBelow || band.ruleAbove) {
             Placed p;
             p.rect = area;
             p.background = band.background;
             p.box = band.boxed;
             p.ruleBelow = band.ruleBelow;
+            p.ruleAbove = band.ruleAbove;
             page.append(p);
         }
         for (const Item &item : band.items) {
@@ -163,6 +171,7 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
             p.fontSize = item.fontSize;
             p.bold = item.bold;
             p.background = item.background;
+            p.box = item.box;
             page.append(p);
         }
         y += band.height;
@@ -172,6 +181,7 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
     for (const Band &band : layout.bands)
         if (band.kind == Band::Kind::ReportHeader)
             put(band, Context(rows, 0, 0, last));
+    pageHeaders();
 
     const Band *detail = findBand(layout, Band::Kind::Detail);
     QVector<int> groupStart(levels, 0);
@@ -227,6 +237,10 @@ void paintPage(QPainter &painter, const Page &page)
         if (p.ruleBelow) {
             painter.setPen(QPen(Qt::black, 1));
             painter.drawLine(p.rect.bottomLeft(), p.rect.bottomRight());
+        }
+        if (p.ruleAbove) {
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawLine(p.rect.topLeft(), p.rect.topRight());
         }
         if (!p.text.isEmpty()) {
             QFont font(QStringLiteral("Arial"));

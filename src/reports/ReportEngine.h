@@ -65,16 +65,20 @@ struct Item
     bool bold = false;
     Mask mask = Mask::General;
     QColor background; // none when invalid
+    bool box = false;
 };
 
 struct Band
 {
-    enum class Kind { ReportHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+    // A page header prints at the top of every page, under the report header
+    // on the first.
+    enum class Kind { ReportHeader, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
     Kind kind = Kind::Detail;
     int height = 16;
     QColor background;
     bool boxed = false;
     bool ruleBelow = false;
+    bool ruleAbove = false;
     // Group bands: the level (0 outermost), and what changes start a group.
     int level = 0;
     std::function<QString(const Context &)> key;
@@ -105,6 +109,7 @@ struct Placed
     QColor background;
     bool box = false;
     bool ruleBelow = false;
+    bool ruleAbove = false;
 };
 using Page = QVector<Placed>;
 

@@ -6,6 +6,7 @@
 #include "data/DatasetModel.h"
 #include "data/SqlFormat.h"
 #include "reports/ExcelWriter.h"
+#include "timesheets/MonthChoice.h"
 #include "timesheets/MonthRebuild.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
@@ -29,11 +30,6 @@ TForm27 *Form27 = nullptr;
 namespace {
 
 const QColor TotalsBackground(225, 228, 255);
-const QStringList Months = {
-    QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),    QStringLiteral("Апрель"),
-    QStringLiteral("Май"),    QStringLiteral("Июнь"),    QStringLiteral("Июль"),    QStringLiteral("Август"),
-    QStringLiteral("Сентябрь"), QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")};
-
 QString daySums()
 {
     QStringList sums;
@@ -82,15 +78,6 @@ Dataset *makeQuery(QObject *owner, const char *name, const QStringList &lines, i
     for (int i = 1; i <= dateParams; ++i)
         q->declareParam(QStringLiteral("d_date%1").arg(i), ParamList::Type::DateTime);
     return q;
-}
-
-// Even-numbered dates take the first day of the month, odd ones the first
-// day of the next month.
-void setPeriod(Dataset *q, int dateParams, int month, int year)
-{
-    for (int i = 1; i <= dateParams; ++i)
-        q->setParam(QStringLiteral("d_date%1").arg(i),
-                    i % 2 == 0 ? sql::monthStart(month, year) : sql::nextMonthStart(month, year));
 }
 
 QLabel *totalLabel(QWidget *parent, const char *name)
@@ -174,8 +161,7 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
         return {};
     });
 
-    ComboBox1 = widgets::named(new QComboBox(this), "ComboBox1");
-    ComboBox1->addItems(Months);
+    ComboBox1 = month::makeMonthList(this);
     cb_year = widgets::named(new LookupCombo(this), "cb_year");
     cb_year->setLookup(q_year, QStringLiteral("year"), QStringLiteral("year"));
     cb_year->setMinimumWidth(70);
@@ -273,12 +259,8 @@ void TForm27::openView(View view)
     setView(view);
     const QDate today = QDate::currentDate();
     ComboBox1->setCurrentIndex(today.month() - 1);
-    q_year->close();
-    q_year->open();
-    cb_year->reload();
     // A year without rows yet (January) must still be offered.
-    cb_year->offerKey(today.year());
-    cb_year->setKeyValue(today.year());
+    month::offerYears(q_year, cb_year, today.year());
     monthChanged();
     dialogs::exec(this);
     DBGrid->setColumnWidth(NameColumn, 208);
@@ -307,14 +289,14 @@ void TForm27::monthChanged()
     const int year = int(cb_year->key());
     m_current->setParam(QStringLiteral("i_month"), month);
     m_current->setParam(QStringLiteral("i_year"), year);
-    setPeriod(m_current, m_current == H_Tabel_all ? 8 : 6, month, year);
+    month::setPeriod(m_current, QStringLiteral("d_date"), m_current == H_Tabel_all ? 8 : 6, month, year);
     m_current->open();
 
     const QList<QPair<Dataset *, QLabel *>> totals = {
         {all_price, all_priceText}, {price, priceText}, {price7, price7Text}, {price8, price8Text}};
     for (const auto &[query, label] : totals) {
         query->close();
-        setPeriod(query, query == all_price ? 4 : 2, month, year);
+        month::setPeriod(query, QStringLiteral("d_date"), query == all_price ? 4 : 2, month, year);
         query->open();
         label->setText(query->asString(QStringLiteral("price")));
     }
@@ -325,15 +307,7 @@ void TForm27::styleDays(int month, int year)
 {
     const QDate first(year, month, 1);
     const int days = first.isValid() ? first.daysInMonth() : 31;
-    // The 1st's weekday counted from Sunday = 1: day d falls on a Saturday or
-    // a Sunday when (d + w) mod 7 is 1 or 2.
-    const int w = first.isValid() ? first.dayOfWeek() % 7 + 1 : 1;
-    m_redDays.clear();
-    for (int d = 1; d <= days; ++d) {
-        const int r = (d + w) % 7;
-        if (r == 1 || r == 2)
-            m_redDays.insert(d);
-    }
+    m_redDays = month::weekendDays(month, year);
     for (int d = 1; d <= 31; ++d)
         DBGrid->setColumnVisible(FirstDayColumn + d - 1, d <= days);
     // The name column takes the room of the hidden days, counted afresh at

@@ -1,0 +1,174 @@
+// The general payroll timesheet by nomenclature group (TForm30).
+#include "GeneralPayroll.h"
+
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/Numbers.h"
+#include "reports/ExcelWriter.h"
+#include "timesheets/MonthChoice.h"
+#include "widgets/Dialogs.h"
+#include "widgets/GroupedGrid.h"
+#include "widgets/LookupCombo.h"
+#include "widgets/Widgets.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+TForm30 *Form30 = nullptr;
+
+TForm30::TForm30(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form30"));
+    setWindowTitle(QStringLiteral("Общий табель ЗП (30)"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    Form30 = this;
+
+    H_Tabel = widgets::named(new Dataset(DataModule6->ADO_DB, this), "H_Tabel");
+    H_Tabel->setSqlLines({
+        QStringLiteral("select slct.fio, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) sum_all, (sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from "),
+        QStringLiteral("(SELECT p.fio,"), QStringLiteral("i.s_caption,"), QStringLiteral("i.id,"),
+        QStringLiteral("sum(nf.f_sum)::numeric(15,2) AS sum,"), QStringLiteral("nf.d_date"),
+        QStringLiteral("FROM accounts_dep.v_nom_f nf,"), QStringLiteral("cmn_classifier.item i,"), QStringLiteral("accounts_dep.person p"),
+        QStringLiteral("WHERE i.id = nf.id_nom AND p.id::numeric = nf.id_p::numeric and nf.d_date<:data2 and nf.d_date>=:data1 "),
+        QStringLiteral("GROUP BY i.id, i.s_caption, p.fio, nf.d_date"),
+        QStringLiteral("UNION"),
+        QStringLiteral("SELECT p.fio,"), QStringLiteral("i.s_caption,"), QStringLiteral("i.id,"),
+        QStringLiteral("sum(ns.f_sum)::numeric(15,2) AS sum,"), QStringLiteral("ns.d_date"),
+        QStringLiteral("FROM accounts_dep.v_nom_s ns,"), QStringLiteral("cmn_classifier.item i,"), QStringLiteral("accounts_dep.person p"),
+        QStringLiteral("WHERE i.id::numeric = ns.id_nom::numeric AND p.id = ns.id_p and ns.d_date<:data4 and ns.d_date>=:data3 "),
+        QStringLiteral("GROUP BY i.id, i.s_caption, p.fio, ns.d_date) slct  group by slct.fio, slct.s_caption, slct.id order by slct.s_caption, slct.fio;"),
+    });
+    H_Tabel->setExactDecimals(true);
+    for (int i = 1; i <= 4; ++i)
+        H_Tabel->declareParam(QStringLiteral("data%1").arg(i), ParamList::Type::DateTime);
+    q_year = widgets::named(new Dataset(DataModule6->ADO_DB, this), "q_year");
+    q_year->setSql(QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year"));
+
+    DBGridEh1 = widgets::named(new GroupedGrid(this), "DBGridEh1");
+    DBGridEh1->setGridColumns({{QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 438},
+                               {QStringLiteral("sum_all"), QStringLiteral("Сумма"), 150},
+                               {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 50},
+                               {QStringLiteral("sum_all_12"), QStringLiteral("Сумма без РК"), 150}},
+                              QStringLiteral("s_nom"), QStringLiteral("fio"),
+                              {QStringLiteral("sum_all"), QStringLiteral("sum_all_12")});
+    DBGridEh1->setDataset(H_Tabel);
+
+    Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Excel"));
+    Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Обновить"));
+    ComboBox1 = month::makeMonthList(this);
+    cb_year = widgets::named(new LookupCombo(this), "cb_year");
+    cb_year->setLookup(q_year, QStringLiteral("year"), QStringLiteral("year"));
+    cb_year->setMinimumWidth(70);
+    Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Выход"));
+    for (QPushButton *b : {Button2, Button5, Button1})
+        b->setAutoDefault(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGridEh1, 1);
+    layout->addLayout(widgets::buttonBar({Button2, Button5, ComboBox1, cb_year}, {Button1}));
+    resize(790, 560);
+
+    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, dialogs::handler(this, &TForm30::monthChanged));
+    connect(cb_year, qOverload<int>(&QComboBox::activated), this, dialogs::handler(this, &TForm30::monthChanged));
+    // "Обновить" reads the month again.
+    connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm30::monthChanged));
+    connect(Button2, &QPushButton::clicked, this, dialogs::handler(this, &TForm30::exportToExcel));
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TForm30::~TForm30()
+{
+    if (Form30 == this)
+        Form30 = nullptr;
+}
+
+void TForm30::openForToday()
+{
+    const QDate today = QDate::currentDate();
+    ComboBox1->setCurrentIndex(today.month() - 1);
+    month::offerYears(q_year, cb_year, today.year());
+    monthChanged();
+    dialogs::exec(this);
+    H_Tabel->close();
+    q_year->close();
+}
+
+void TForm30::done(int result)
+{
+    Button2->setText(QStringLiteral("Excel"));
+    QDialog::done(result);
+}
+
+void TForm30::monthChanged()
+{
+    H_Tabel->close();
+    const int m = ComboBox1->currentIndex() + 1;
+    const int y = int(cb_year->key());
+    // data1 and data3 the first day, data2 and data4 the first day of the next month.
+    for (int i = 1; i <= 4; ++i)
+        H_Tabel->setParam(QStringLiteral("data%1").arg(i), QDate(y, m, 1).addMonths(i % 2 == 1 ? 0 : 1));
+    H_Tabel->open();
+}
+
+void TForm30::exportToExcel()
+{
+    const int number = H_Tabel->recNo();
+    DBGridEh1->setUpdatesEnabled(false);
+    const QList<QWidget *> busy = {Button2, Button5, Button1, ComboBox1, cb_year};
+    for (QWidget *w : busy)
+        w->setEnabled(false);
+    const auto resume = qScopeGuard([&] {
+        for (QWidget *w : busy)
+            w->setEnabled(true);
+        DBGridEh1->setUpdatesEnabled(true);
+    });
+    ExcelWriter &excel = sharedExcelWriter();
+    if (excel.OpenWorkbook(QString()) == -1)
+        return;
+    excel.SetVisible(false);
+    Button2->setText(QStringLiteral("Excel (0 из ...)"));
+    H_Tabel->first();
+    excel.WriteCell(1, 1, 1, ComboBox1->currentText() + QLatin1Char(' ') + cb_year->currentText(), true, true, true);
+    const QStringList header = {QStringLiteral("Общая ЗП"), QStringLiteral("Фамилия И.О."), QStringLiteral("Сумма (р.)"),
+                                QStringLiteral("Сумма без РК (р.)")};
+    for (int c = 0; c < header.size(); ++c)
+        excel.WriteCell(1, c + 1, 2, header.at(c), true, true, true);
+    excel.WriteCell(1, 1, 3, H_Tabel->asString(QStringLiteral("s_nom")).trimmed(), true, true, true);
+    qint64 group = H_Tabel->asInt(QStringLiteral("id_nom"));
+    double g = 0, g12 = 0, t = 0, t12 = 0;
+    int r = 4;
+    const auto total = [&](int row, int column, const QString &label, double sum, double sum12) {
+        excel.WriteCell(1, column, row, label, true, true, true);
+        excel.WriteCell(1, 3, row, numbers::generalText(numbers::roundHalfEven(sum, 2)), false, true, true);
+        excel.WriteCell(1, 4, row, numbers::generalText(numbers::roundHalfEven(sum12, 2)), false, true, true);
+    };
+    for (; !H_Tabel->eof(); H_Tabel->next()) {
+        if (H_Tabel->asInt(QStringLiteral("id_nom")) != group) {
+            total(r, 2, QStringLiteral("ИТОГО:"), g, g12);
+            t += g;
+            t12 += g12;
+            ++r;
+            excel.WriteCell(1, 1, r, H_Tabel->asString(QStringLiteral("s_nom")).trimmed(), true, true, true);
+            group = H_Tabel->asInt(QStringLiteral("id_nom"));
+            g = g12 = 0;
+            ++r;
+        }
+        excel.WriteCell(1, 2, r, H_Tabel->asString(QStringLiteral("fio")).trimmed(), true, true, false);
+        excel.WriteCell(1, 3, r, H_Tabel->asString(QStringLiteral("sum_all")), false, true, false);
+        excel.WriteCell(1, 4, r, H_Tabel->asString(QStringLiteral("sum_all_12")), false, true, false);
+        g += H_Tabel->asFloat(QStringLiteral("sum_all"));
+        g12 += H_Tabel->asFloat(QStringLiteral("sum_all_12"));
+        ++r;
+        Button2->setText(QStringLiteral("Excel (%1 из ...)").arg(r - 3));
+        QCoreApplication::processEvents();
+    }
+    total(r, 2, QStringLiteral("ИТОГО:"), g, g12);
+    t += g;
+    t12 += g12;
+    total(r + 1, 1, QStringLiteral("ИТОГО:"), t, t12);
+    excel.SetVisible(true);
+    H_Tabel->setRecNo(number);
+}

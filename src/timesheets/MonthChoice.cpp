@@ -1,0 +1,61 @@
+// Choosing a month in the timesheet windows: month list, year list, weekends.
+#include "MonthChoice.h"
+
+#include "data/Dataset.h"
+#include "data/SqlFormat.h"
+#include "widgets/LookupCombo.h"
+#include "widgets/Widgets.h"
+
+#include <QComboBox>
+#include <QDate>
+
+namespace month {
+
+const QStringList &names()
+{
+    static const QStringList list = {
+        QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),     QStringLiteral("Апрель"),
+        QStringLiteral("Май"),    QStringLiteral("Июнь"),    QStringLiteral("Июль"),     QStringLiteral("Август"),
+        QStringLiteral("Сентябрь"), QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")};
+    return list;
+}
+
+QComboBox *makeMonthList(QWidget *parent)
+{
+    auto *list = widgets::named(new QComboBox(parent), "ComboBox1");
+    list->addItems(names());
+    return list;
+}
+
+void offerYears(Dataset *q_year, LookupCombo *years, int year)
+{
+    q_year->close();
+    q_year->open();
+    years->reload();
+    years->offerKey(year);
+    years->setKeyValue(year);
+}
+
+QSet<int> weekendDays(int month, int year)
+{
+    const QDate first(year, month, 1);
+    QSet<int> days;
+    if (!first.isValid())
+        return days;
+    const int w = first.dayOfWeek() % 7 + 1;
+    for (int d = 1; d <= first.daysInMonth(); ++d) {
+        const int r = (d + w) % 7;
+        if (r == 1 || r == 2)
+            days.insert(d);
+    }
+    return days;
+}
+
+void setPeriod(Dataset *dataset, const QString &prefix, int count, int month, int year)
+{
+    for (int i = 1; i <= count; ++i)
+        dataset->setParam(prefix + QString::number(i),
+                          i % 2 == 0 ? sql::monthStart(month, year) : sql::nextMonthStart(month, year));
+}
+
+} // namespace month

@@ -1,0 +1,29 @@
+// Choosing a month in the timesheet windows: month list, year list, weekends.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+class LookupCombo;
+class QComboBox;
+class QWidget;
+
+namespace month {
+
+// "Январь" … "Декабрь".
+const QStringList &names();
+// The month list ComboBox1 of a timesheet window.
+QComboBox *makeMonthList(QWidget *parent);
+// The year list on q_year (the years the timesheet holds), with the given
+// year offered even before any row has it, and chosen.
+void offerYears(Dataset *q_year, LookupCombo *years, int year);
+// The days of the month that fall on a Saturday or a Sunday: with w the
+// weekday of the 1st counted from Sunday = 1, day d when (d + w) mod 7 is 1 or 2.
+QSet<int> weekendDays(int month, int year);
+// The period's bounds into the date parameters named prefix1 … prefixN: even
+// numbers the first day of the month, odd numbers the first day of the next.
+void setPeriod(Dataset *dataset, const QString &prefix, int count, int month, int year);
+
+} // namespace month

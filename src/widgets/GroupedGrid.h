@@ -1,0 +1,33 @@
+// The grouped grid of the timesheets by nomenclature group.
+#pragma once
+
+#include "data/DatasetModel.h"
+
+#include <QTableView>
+
+class Dataset;
+class GroupingModel;
+
+// A read-only grid over a dataset whose rows are grouped by one field: a
+// group row with the group's name, the group's rows, and an "ИТОГО:" footer
+// with the sums of the chosen fields. The grouping field's column is hidden.
+class GroupedGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit GroupedGrid(QWidget *parent = nullptr);
+
+    void setDataset(Dataset *dataset);
+    Dataset *dataset() const;
+    void setGridColumns(const QVector<GridColumn> &columns, const QString &groupField, const QString &labelField,
+                        const QStringList &summedFields);
+    void setCellStyle(DatasetModel::CellStyle style);
+    void setTitleStyle(DatasetModel::TitleStyle style);
+    DatasetModel *datasetModel() const { return m_source; }
+    GroupingModel *groupingModel() const { return m_grouping; }
+
+private:
+    DatasetModel *m_source;
+    GroupingModel *m_grouping;
+};
