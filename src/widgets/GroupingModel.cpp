@@ -167,6 +167,14 @@ QVariant GroupingModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+QVariant GroupingModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The columns are the source's own; rows have no header.
+    if (orientation == Qt::Horizontal && sourceModel())
+        return sourceModel()->headerData(section, orientation, role);
+    return {};
+}
+
 Qt::ItemFlags GroupingModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())

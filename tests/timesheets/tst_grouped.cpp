@@ -1,0 +1,295 @@
+// The grouped timesheets and the timesheet by shift on a month of their own
+// (March 2024) added to the demo data.
+#include "TestSupport.h"
+
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/DatasetModel.h"
+#include "journal/ShiftJournal.h"
+#include "reports/ExcelWriter.h"
+#include "reports/ReportEngine.h"
+#include "reports/TimesheetPrintLayout.h"
+#include "timesheets/GeneralPayroll.h"
+#include "timesheets/MonthRebuild.h"
+#include "timesheets/ShiftTimesheet.h"
+#include "timesheets/TimesheetByGroups.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DatePicker.h"
+#include "widgets/GroupedGrid.h"
+#include "widgets/GroupingModel.h"
+#include "widgets/LookupCombo.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QFont>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testsupport;
+
+class TestGrouped : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<SignedIn> program;
+    QTemporaryDir exports;
+    qint64 a = 0, b = 0, c = 0, groupP = 0, groupQ = 0;
+    QString nameP, nameQ;
+
+    QVariant value(const QString &text) { return queryValue(*db, text); }
+
+    void openFromMenu(const char *item, const std::function<void()> &check)
+    {
+        program->dialogs.onExec = [&](QDialog *dialog) {
+            if (dialog == Form30 || dialog == Form31 || dialog == Form19)
+                check();
+            dialog->reject();
+            return int(QDialog::Rejected);
+        };
+        program->journal->findChild<QAction *>(QLatin1String(item))->trigger();
+        program->dialogs.onExec = {};
+    }
+    void chooseMarch(QComboBox *months, LookupCombo *years)
+    {
+        months->setCurrentIndex(2);
+        years->offerKey(2024);
+        years->setKeyValue(2024);
+    }
+    void fatigueLine(qint64 worker, qint64 group, int kind, int night, int hours, double price, int day = 4)
+    {
+        execSql(*db, QStringLiteral("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price, i_night) "
+                                    "values (%1, %2, %3, make_date(2024, 3, %7), 3, 2024, %4, %5, %6)")
+                         .arg(group).arg(kind).arg(worker).arg(hours).arg(price).arg(night).arg(day));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(exports.isValid());
+        ExcelWriter::setExportFolder(exports.path());
+        ExcelWriter::setHandOver(false);
+        db = std::make_unique<TestDatabase>();
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
+        const QStringList workers = value(QStringLiteral("select string_agg(id::text, ',' order by fio) from (select id, fio from accounts_dep.person order by fio limit 3) p")).toString().split(QLatin1Char(','));
+        a = workers.at(0).toLongLong();
+        b = workers.at(1).toLongLong();
+        c = workers.at(2).toLongLong();
+        const QStringList groups = value(QStringLiteral("select string_agg(id::text, ',' order by s_caption) from (select id, s_caption from cmn_classifier.item where id_level=2 order by s_caption limit 2) g")).toString().split(QLatin1Char(','));
+        groupP = groups.at(0).toLongLong();
+        groupQ = groups.at(1).toLongLong();
+        nameP = value(QStringLiteral("select s_caption from cmn_classifier.item where id=%1").arg(groupP)).toString();
+        nameQ = value(QStringLiteral("select s_caption from cmn_classifier.item where id=%1").arg(groupQ)).toString();
+        // Household works of March 2024: a in P by day and night and in Q, b in P, c in Q.
+        fatigueLine(a, groupP, 7777, 0, 10, 120);
+        fatigueLine(a, groupP, 7777, 1, 2, 144);
+        fatigueLine(a, groupQ, 7777, 0, 3, 100);
+        fatigueLine(b, groupP, 7777, 0, 1, 100);
+        fatigueLine(c, groupQ, 7777, 0, 5, 100);
+        rebuild::run(*DataModule6, rebuild::Kind::Fatigue, 3, 2024);
+    }
+
+    void groupingModel()
+    {
+        Dataset data(DataModule6->ADO_DB);
+        data.setSql(QStringLiteral("select * from (values ('P', 'a', 1.5), ('P', 'b', 2.25), ('Q', 'c', 4.0)) v(g, n, amount)"));
+        data.open();
+        DatasetModel source;
+        source.setDataset(&data);
+        source.setColumns({{QStringLiteral("g"), QStringLiteral("g")}, {QStringLiteral("n"), QStringLiteral("n")},
+                           {QStringLiteral("amount"), QStringLiteral("amount")}});
+        GroupingModel grouped;
+        grouped.setSourceModel(&source);
+        grouped.setGrouping(0, 1, {2});
+        QAbstractItemModelTester tester(&grouped, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto cell = [&](int row, int column) { return grouped.index(row, column).data().toString(); };
+        QCOMPARE(grouped.rowCount(), 7);
+        QCOMPARE(cell(0, 1), QStringLiteral("P"));
+        QCOMPARE(cell(1, 1), QStringLiteral("a"));
+        QCOMPARE(cell(3, 1), QStringLiteral("ИТОГО:"));
+        QCOMPARE(cell(3, 2), QStringLiteral("3,75"));
+        QCOMPARE(cell(4, 1), QStringLiteral("Q"));
+        QCOMPARE(cell(6, 2), QStringLiteral("4,00"));
+        QVERIFY(grouped.index(3, 1).data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(grouped.mapToSource(grouped.index(5, 1)).row(), 2);
+        QVERIFY(!grouped.mapToSource(grouped.index(0, 1)).isValid());
+        QCOMPARE(grouped.headerData(2, Qt::Horizontal).toString(), QStringLiteral("amount"));
+        // A reload regroups.
+        data.close();
+        data.setSql(QStringLiteral("select * from (values ('R', 'x', 1.0)) v(g, n, amount)"));
+        data.open();
+        QCOMPARE(grouped.rowCount(), 3);
+    }
+
+    void generalPayroll()
+    {
+        openFromMenu("N23", [&] {
+            chooseMarch(Form30->ComboBox1, Form30->cb_year);
+            Form30->monthChanged();
+            Dataset *d = Form30->H_Tabel;
+            QCOMPARE(d->param(QStringLiteral("data1")).toDate(), QDate(2024, 3, 1));
+            QCOMPARE(d->param(QStringLiteral("data2")).toDate(), QDate(2024, 4, 1));
+            // a is listed under P and under Q.
+            QStringList rows;
+            for (d->first(); !d->eof(); d->next())
+                rows.append(d->asString(QStringLiteral("s_nom")).trimmed() + QLatin1Char('|') + d->asString(QStringLiteral("sum_all"))
+                            + QLatin1Char('|') + d->asString(QStringLiteral("sum_all_12")));
+            QCOMPARE(rows.size(), 4);
+            QVERIFY(rows.contains(nameP + QStringLiteral("|1488,00|1240,00")));
+            QVERIFY(rows.contains(nameP + QStringLiteral("|100,00|83,33")));
+            GroupingModel *grouped = Form30->DBGridEh1->groupingModel();
+            QCOMPARE(grouped->rowCount(), 4 + 2 * 2);
+            QCOMPARE(grouped->index(3, 0).data().toString(), QStringLiteral("ИТОГО:"));
+            QCOMPARE(grouped->index(3, 1).data().toString(), QStringLiteral("1588,00"));
+            Form30->show();
+            screenshot(Form30, QStringLiteral("payroll-by-groups"));
+            Form30->hide();
+
+            Form30->exportToExcel();
+            const QJsonArray sheet = workbookRows(sharedExcelWriter().savedFiles().last());
+            // P (a, b), Q (a, c): rows 3 to 11.
+            QCOMPARE(sheet.size(), 11);
+            QCOMPARE(sheet.at(0).toArray().at(0).toString(), QStringLiteral("Март 2024"));
+            QCOMPARE(sheet.at(2).toArray().at(0).toString(), nameP);
+            QCOMPARE(sheet.at(5).toArray().at(1).toString(), QStringLiteral("ИТОГО:"));
+            QCOMPARE(sheet.at(5).toArray().at(2).toDouble(), 1588.0);
+            QCOMPARE(sheet.at(6).toArray().at(0).toString(), nameQ);
+            QCOMPARE(sheet.at(9).toArray().at(1).toString(), QStringLiteral("ИТОГО:"));
+            QCOMPARE(sheet.at(10).toArray().at(0).toString(), QStringLiteral("ИТОГО:"));
+            QCOMPARE(sheet.at(10).toArray().at(2).toDouble(), 1588.0 + 800.0);
+            QCOMPARE(sheet.at(10).toArray().at(3).toDouble(), 1240.0 + 83.33 + 250.0 + 416.67);
+
+            // A month without pay.
+            Form30->ComboBox1->setCurrentIndex(0);
+            Form30->cb_year->offerKey(2001);
+            Form30->cb_year->setKeyValue(2001);
+            Form30->monthChanged();
+            Form30->exportToExcel();
+            const QJsonArray empty = workbookRows(sharedExcelWriter().savedFiles().last());
+            QCOMPARE(empty.size(), 5);
+            QVERIFY(empty.at(2).toArray().at(0).isNull());
+            QCOMPARE(empty.at(3).toArray().at(1).toString(), QStringLiteral("ИТОГО:"));
+            QCOMPARE(empty.at(4).toArray().at(0).toString(), QStringLiteral("ИТОГО:"));
+            QCOMPARE(empty.at(4).toArray().at(2).toDouble(), 0.0);
+        });
+    }
+
+    void householdWorksByGroup()
+    {
+        openFromMenu("N22", [&] {
+            QCOMPARE(Form31->windowTitle(), QStringLiteral("Табель по ном. гр. хоз. работы (31)"));
+            chooseMarch(Form31->ComboBox1, Form31->cb_year);
+            Form31->monthChanged();
+            Dataset *d = Form31->current();
+            QStringList rowsOfA;
+            for (d->first(); !d->eof(); d->next())
+                if (d->asInt(QStringLiteral("id")) == a)
+                    rowsOfA.append(d->asString(QStringLiteral("s_nom")) + QLatin1Char('|') + d->asString(QStringLiteral("s_night"))
+                                   + QLatin1Char('|') + d->asString(QStringLiteral("average_price")));
+            rowsOfA.sort();
+            // Day rows in both groups share the hourly price over both: 1500 / 13.
+            QCOMPARE(rowsOfA, (QStringList{nameP + QStringLiteral("|дн.|115,38"), nameP + QStringLiteral("|ноч.|144,00"),
+                                           nameQ + QStringLiteral("|дн.|115,38")}));
+            // Day 31 of a 31-day month shows; of April it would stay with a silver title.
+            QVERIFY(!Form31->DBGridEh1->isColumnHidden(3 + 30));
+            Form31->show();
+            screenshot(Form31, QStringLiteral("household-by-groups"));
+            Form31->hide();
+            Form31->exportToExcel();
+            const QJsonArray sheet = workbookRows(sharedExcelWriter().savedFiles().last());
+            QCOMPARE(sheet.at(1).toArray().at(0).toString(), QStringLiteral("ХОЗ. РАБОТЫ"));
+            // The group total is the group's pay of the kind, all its workers.
+            const double payP = 1200 + 288 + 100;
+            bool found = false;
+            for (const auto &row : sheet)
+                if (row.toArray().at(1).toString() == QStringLiteral("ИТОГО:") && row.toArray().at(35).toDouble() == payP)
+                    found = true;
+            QVERIFY(found);
+            QCOMPARE(sheet.last().toArray().at(35).toDouble(), payP + 300 + 500);
+
+            Form31->ComboBox1->setCurrentIndex(3);
+            Form31->monthChanged();
+            QCOMPARE(Form31->DBGridEh1->model()->headerData(3 + 30, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+                     QColor(192, 192, 192));
+        });
+    }
+
+    void timesheetByShift()
+    {
+        const QString op = QStringLiteral("(select min(id) from accounts_dep.oper where id<7777)");
+        const auto record = [&](int day, int shift, int hours) {
+            execSql(*db, QStringLiteral("insert into accounts_dep.smena (w_id, o_id, i_id, cena, kol_vo, brak, data, smena, time, ok) "
+                                        "select %1, o.id, o.i_id, 1, 1, 0, make_date(2024, 3, %2), %3, %4, 'no' from accounts_dep.oper o where o.id=%5")
+                             .arg(b).arg(day).arg(shift).arg(hours).arg(op));
+        };
+        record(4, 1, 8);
+        record(5, 1, 11);
+        record(4, 2, 3);
+        program->journal->DateT->setDate(QDate(2024, 3, 20));
+        openFromMenu("N13", [&] {
+            QCOMPARE(Form19->chosenMonth(), 3);
+            QCOMPARE(Form19->chosenYear(), 2024);
+            QVERIFY(Form19->ComboBox2->findText(QString::number(QDate::currentDate().year())) >= 0);
+            Form19->rebuildMonth();
+            Dataset *shift1 = DataModule6->H_Tabel_1;
+            QVERIFY(shift1->locate(QStringLiteral("w_id"), b));
+            const int row = shift1->currentRow();
+            QAbstractItemModel *model = Form19->DBGrid1->model();
+            const auto index = [&](int day) { return model->index(row, day); };
+            QVERIFY(index(4).data(Qt::FontRole).value<QFont>().bold());
+            QVERIFY(!index(4).data(Qt::BackgroundRole).isValid());
+            QVERIFY(index(5).data(Qt::FontRole).value<QFont>().bold());
+            QCOMPARE(index(5).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192));
+            QCOMPARE(index(6).data(Qt::ForegroundRole).value<QColor>(), QColor(192, 192, 192));
+            // 2 and 3 March 2024 are a weekend.
+            QCOMPARE(index(2).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+            // The picture shows the demo's current month.
+            Form19->ComboBox1->setCurrentIndex(QDate::currentDate().month() - 1);
+            Form19->ComboBox2->setCurrentIndex(Form19->ComboBox2->findText(QString::number(QDate::currentDate().year())));
+            Form19->monthChanged();
+            Form19->show();
+            screenshot(Form19, QStringLiteral("timesheet-by-shift"));
+            Form19->hide();
+            Form19->ComboBox1->setCurrentIndex(2);
+            Form19->ComboBox2->setCurrentIndex(Form19->ComboBox2->findText(QStringLiteral("2024")));
+            Form19->monthChanged();
+
+            Form19->exportToExcel();
+            const QJsonArray sheet = workbookRows(sharedExcelWriter().savedFiles().last());
+            const QString fio = value(QStringLiteral("select s_caption from cmn_contractor.person where id=%1").arg(b)).toString();
+            bool found = false;
+            for (const auto &r : sheet)
+                if (r.toArray().at(0).toString() == fio) {
+                    found = true;
+                    // Day 4: 8 + 3 in two shifts and 1 of household works, every row of the worker.
+                    QCOMPARE(r.toArray().at(4).toInt(), 12);
+                    QCOMPARE(r.toArray().at(32).toInt(), 23);
+                }
+            QVERIFY(found);
+
+            // The printed timesheet: landscape, the heading on every page.
+            Form15->openMonth(3, 2024);
+            Form15->QRLabel33 = QStringLiteral("Март 2024 г.");
+            const QVector<report::Page> pages = Form15->pages();
+            QVERIFY(!pages.isEmpty());
+            for (const report::Page &page : pages) {
+                const auto heading = std::find_if(page.cbegin(), page.cend(), [](const report::Placed &p) { return !p.text.isEmpty(); });
+                QVERIFY(heading != page.cend());
+                QCOMPARE(heading->text, QStringLiteral("Март 2024 г."));
+            }
+            const QString pdf = exports.filePath(QStringLiteral("timesheet.pdf"));
+            QVERIFY(report::writePdf(Form15->layout(), pages, pdf));
+            Form15->H_Tabel->close();
+            if (!qEnvironmentVariableIsEmpty("SMENA_SCREENSHOTS"))
+                QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"),
+                                                               QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
+                                                               qEnvironmentVariable("SMENA_SCREENSHOTS") + QStringLiteral("/timesheet-print")});
+        });
+        QVERIFY(!DataModule6->H_Tabel_1->isActive());
+    }
+};
+
+QTEST_MAIN(TestGrouped)
+#include "tst_grouped.moc"
