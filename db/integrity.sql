@@ -87,4 +87,8 @@ create unique index if not exists h_tabel_shift_key
 create unique index if not exists h_tabel_fatigue_key
     on accounts_dep.h_tabel (w_id, i_type, i_night, month, year, id_nom) nulls not distinct where smena = 0;
 
+-- Not a matter of integrity, but of an existing database keeping up: the
+-- journal's lists look a record's worker up by personnel code through this.
+create index if not exists person_s_code_tid_idx on cmn_contractor.person ((s_code::t_id));
+
 commit;

@@ -45,6 +45,10 @@ create table cmn_contractor.person (
     s_code      varchar(254) not null check (s_code ~ '^[0-9]{1,9}$')
 );
 create index person_s_code_idx on cmn_contractor.person ((s_code::integer));
+-- The shift lists match a record's worker by id or by personnel code
+-- ("w_id=person.id or s_code::t_id=w_id"); with both sides indexed the planner
+-- looks each record's worker up instead of comparing it with every person.
+create index person_s_code_tid_idx on cmn_contractor.person ((s_code::t_id));
 
 create table cmn_classifier.classifier (
     id      numeric(15,0) primary key,

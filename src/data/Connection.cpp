@@ -20,6 +20,7 @@ Connection::Connection()
 
 Connection::~Connection()
 {
+    m_prepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
@@ -68,6 +69,7 @@ void Connection::applySessionSettings()
 
 void Connection::close()
 {
+    m_prepared.clear();
     QSqlDatabase db = database();
     db.close();
     m_inTransaction = false;
@@ -85,6 +87,7 @@ bool Connection::ping()
 
 void Connection::markLost()
 {
+    m_prepared.clear();
     m_lost = true;
     QSqlDatabase db = database();
     db.close();
@@ -173,4 +176,17 @@ void Connection::rollbackTransaction() noexcept
     QSqlDatabase db = database();
     if (!db.rollback())
         markLost();
+}
+
+QSqlQuery *Connection::prepared(const QString &text)
+{
+    auto it = m_prepared.find(text);
+    if (it == m_prepared.end()) {
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (!query.prepare(text))
+            return nullptr;
+        it = m_prepared.insert(text, query);
+    }
+    return &it.value();
 }

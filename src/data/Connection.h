@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSqlQuery>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -53,6 +55,12 @@ public:
     bool lossReported() const { return m_lossReported; }
     void setLossReported(bool reported) { m_lossReported = reported; }
 
+    // The prepared form of a statement with parameters, prepared on this
+    // connection once and reused: a statement run again (a list reopened, a
+    // loop) costs one round trip, not a prepare and a deallocate each time.
+    // Null when the driver refuses to prepare it; the caller reports that.
+    QSqlQuery *prepared(const QString &text);
+
     // How long the connection may sit unused before its next statement checks
     // that the server still answers.
     void setIdleCheckMs(int ms) { m_idleCheckMs = ms; }
@@ -68,6 +76,8 @@ private:
 
     QString m_name;
     QString m_connectionString;
+    // Forgotten whenever the connection closes: they belong to the old session.
+    QHash<QString, QSqlQuery> m_prepared;
     bool m_lost = false;
     bool m_inTransaction = false;
     bool m_lossReported = false;

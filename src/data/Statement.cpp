@@ -160,16 +160,28 @@ QSqlQuery run(Connection &connection, const QString &text, const ParamList *para
     const QString rewritten = params ? rewritePlaceholders(text, &names) : text;
     for (int attempt = 1;; ++attempt) {
         connection.prepareForStatement();
+        const QSql::NumericalPrecisionPolicy precision =
+            decimals == Decimals::Exact ? QSql::HighPrecision : QSql::LowPrecisionDouble;
         QSqlQuery query(connection.database());
-        query.setForwardOnly(forwardOnly);
-        query.setNumericalPrecisionPolicy(decimals == Decimals::Exact ? QSql::HighPrecision
-                                                                      : QSql::LowPrecisionDouble);
-
         bool ok = false;
         if (names.isEmpty()) {
             // No placeholders: sent as it stands, so texts such as 'HH24:MI:SS' are safe.
+            query.setForwardOnly(forwardOnly);
+            query.setNumericalPrecisionPolicy(precision);
             ok = query.exec(text);
+        } else if (QSqlQuery *reused = forwardOnly ? connection.prepared(rewritten) : nullptr) {
+            reused->setNumericalPrecisionPolicy(precision);
+            for (int i = 0; i < names.size(); ++i) {
+                QVariant v = params->value(names.at(i));
+                if (!v.isValid())
+                    v = QVariant(QMetaType(QMetaType::QString));
+                reused->bindValue(i, v);
+            }
+            ok = reused->exec();
+            query = *reused;
         } else {
+            query.setForwardOnly(forwardOnly);
+            query.setNumericalPrecisionPolicy(precision);
             ok = query.prepare(rewritten);
             if (ok) {
                 for (const QString &name : std::as_const(names)) {

@@ -1,0 +1,118 @@
+// The journal, a save and a month's fetch on a generated plant, timed as the
+// plant grows (medians):
+//   bench_plant DATABASE SOCKET WORKERS [repetitions]
+// The database must hold only the schema; the plant is generated into it.
+#include "PlantGenerator.h"
+
+#include "app/ConnectionSettings.h"
+#include "app/Startup.h"
+#include "data/Command.h"
+#include "data/Connection.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "journal/RecordStore.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+template<typename Fn>
+double timeMs(Fn &&fn)
+{
+    QElapsedTimer clock;
+    clock.start();
+    fn();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    installRussianLocale();
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    if (args.size() < 4) {
+        out << "usage: bench_plant DATABASE SOCKET WORKERS [repetitions]" << Qt::endl;
+        return 2;
+    }
+    const int workers = args.at(3).toInt();
+    const int repetitions = args.value(4, QStringLiteral("15")).toInt();
+    TDataModule6 module;
+    DataModule6 = &module;
+    module.ADO_DB->setConnectionString(connection_settings::connectionString(args.at(1), args.at(2)));
+    module.ADO_DB->open();
+    const int month = 3, year = 2026;
+    plant::generate(module, workers, month, year);
+
+    const QDate day = module.lookUp(QStringLiteral("select data as v from accounts_dep.smena group by data order by count(*) desc limit 1"),
+                                    QStringLiteral("v")).toDate();
+    std::vector<double> journal;
+    for (int i = 0; i < repetitions; ++i)
+        journal.push_back(timeMs([&] {
+            for (int shift = 1; shift <= 4; ++shift) {
+                Dataset *list = module.shiftList(shift);
+                list->close();
+                list->setParam(QStringLiteral("data"), day);
+                list->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+                list->open();
+            }
+        }));
+    int dayRecords = 0;
+    for (int shift = 1; shift <= 4; ++shift)
+        dayRecords += module.shiftList(shift)->recordCount();
+
+    // A save as the editor makes it: duplicate check, record, timesheet
+    // cell, and the journal's list of the shift reloaded.
+    records::Record r;
+    r.workerId = int(module.lookUp(QStringLiteral("select min(id) as v from accounts_dep.person"), QStringLiteral("v")).toLongLong());
+    r.operId = int(module.lookUp(QStringLiteral("select min(id) as v from accounts_dep.oper where id<7777"), QStringLiteral("v")).toLongLong());
+    r.itemId = int(module.lookUp(QStringLiteral("select i_id as v from accounts_dep.oper where id=%1").arg(r.operId), QStringLiteral("v")).toLongLong());
+    r.price = QStringLiteral("2");
+    r.quantity = 5;
+    r.hours = 1;
+    r.shift = 1;
+    Dataset insert(module.ADO_DB);
+    std::vector<double> saves;
+    for (int i = 0; i < repetitions; ++i) {
+        r.colour = 100 + i; // a new record each time
+        r.day = day;
+        saves.push_back(timeMs([&] {
+            records::add(module, r, insert);
+            Dataset *list = module.shiftList(1);
+            list->close();
+            list->open();
+        }));
+    }
+
+    Dataset all(module.ADO_DB);
+    all.setSql(QStringLiteral("select * from accounts_dep.smena where data >= '01.03.2026' and data < '01.04.2026'"));
+    std::vector<double> fetch;
+    for (int i = 0; i < qMax(3, repetitions / 3); ++i)
+        fetch.push_back(timeMs([&] {
+            all.close();
+            all.open();
+        }));
+    out << QStringLiteral("| %1 | %2 ms (%3 records) | %4 ms | %5 ms (%6 rows) |")
+               .arg(workers)
+               .arg(median(journal), 0, 'f', 1)
+               .arg(dayRecords)
+               .arg(median(saves), 0, 'f', 1)
+               .arg(median(fetch), 0, 'f', 0)
+               .arg(all.recordCount())
+        << Qt::endl;
+    return 0;
+}
