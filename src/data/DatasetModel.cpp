@@ -2,6 +2,7 @@
 #include "DatasetModel.h"
 
 #include "Dataset.h"
+#include "Numbers.h"
 #include "Table.h"
 
 #include <QLocale>
@@ -100,8 +101,7 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         const double d = QLocale::c().toDouble(number, &ok);
         const bool whole = typeId != QMetaType::Double && typeId != QMetaType::Float;
         if (!ok || (whole && d != std::floor(d))) {
-            emit valueRefused(whole ? QStringLiteral("'%1' is not a valid integer value").arg(text)
-                                    : QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            emit valueRefused(numbers::notANumber(text, whole));
             return false;
         }
         stored = whole ? QVariant(qint64(d)) : QVariant(d);

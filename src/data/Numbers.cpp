@@ -34,4 +34,10 @@ QString displayText(double value)
     return Dataset::displayLocale().toString(value, 'g', 15);
 }
 
+QString notANumber(const QString &text, bool whole)
+{
+    return whole ? QStringLiteral("«%1» — не целое число. Введите его цифрами, без букв и пробелов.").arg(text)
+                 : QStringLiteral("«%1» — не число. Введите его цифрами, дробную часть через запятую.").arg(text);
+}
+
 } // namespace numbers

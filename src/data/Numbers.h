@@ -17,4 +17,7 @@ QString generalText(double value);
 // The same with the client's decimal comma, for the screen.
 QString displayText(double value);
 
+// What a user reads when a typed text is not the number a field needs.
+QString notANumber(const QString &text, bool whole);
+
 } // namespace numbers

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 
 void ParamList::declare(const QString &name, Type type)
@@ -90,6 +91,37 @@ QString serverMessage(const QSqlError &error)
     if (message.endsWith(QLatin1Char(';')))
         message.chop(1);
     return message.trimmed();
+}
+
+QString userMessage(const QString &serverText)
+{
+    struct Case
+    {
+        const char *pattern;
+        const char *message;
+    };
+    static const Case cases[] = {
+        {"value too long for type character varying\\((\\d+)\\)",
+         "Текст длиннее, чем помещается в поле (не больше %1 знаков). Сократите его и повторите."},
+        {"value too long", "Текст длиннее, чем помещается в поле. Сократите его и повторите."},
+        {"out of range|numeric field overflow", "Число слишком большое для этого поля. Проверьте его и повторите."},
+        {"duplicate key value", "Такая запись уже есть. Измените данные или найдите её в списке."},
+        {"violates not-null constraint", "Не все нужные поля заполнены. Заполните их и повторите."},
+        {"violates foreign key constraint",
+         "Запись связана с другими данными (используется в них или ссылается на удалённое), поэтому действие не выполнено."},
+        {"invalid input syntax", "Значение введено в неверном виде. Проверьте числа и даты и повторите."},
+    };
+    for (const Case &c : cases) {
+        const QRegularExpression rx(QString::fromUtf8(c.pattern), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = rx.match(serverText);
+        if (!m.hasMatch())
+            continue;
+        QString headline = QString::fromUtf8(c.message);
+        if (headline.contains(QLatin1String("%1")))
+            headline = headline.arg(m.captured(1));
+        return headline + QStringLiteral("\n\nПодробности: ") + serverText;
+    }
+    return serverText;
 }
 
 QString rewritePlaceholders(const QString &text, QStringList *names)
@@ -199,7 +231,7 @@ QSqlQuery run(Connection &connection, const QString &text, const ParamList *para
         }
         const QString message = serverMessage(query.lastError());
         if (!connection.isLostAfterFailure())
-            throw DbError(message);
+            throw DbError(userMessage(message));
         // A read outside a transaction changed nothing: it runs again on a new
         // connection, so a server restarted meanwhile goes unnoticed.
         if (attempt == 1 && !connection.inTransaction() && onlyReads(text))

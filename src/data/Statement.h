@@ -42,6 +42,11 @@ namespace statement {
 
 // What the server said about a refused statement, without the driver's noise.
 QString serverMessage(const QSqlError &error);
+// What a user reads about it: for the refusals a user can cause (a text too
+// long, a number out of range, a duplicate, a missing value, a row in use) a
+// short Russian sentence that says what to do, with the server's text as a
+// detail line; any other message as the server gave it.
+QString userMessage(const QString &serverText);
 
 // Replaces named placeholders (:name) outside quoted texts and outside "::"
 // casts with positional markers; returns the names in order of appearance.

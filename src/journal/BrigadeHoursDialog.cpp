@@ -1,6 +1,8 @@
 // The brigade member hours dialog (TForm132).
 #include "BrigadeHoursDialog.h"
 
+#include "data/Numbers.h"
+
 #include "widgets/Dialogs.h"
 #include "widgets/Widgets.h"
 #include "widgets/NumberEdits.h"
@@ -54,8 +56,7 @@ void TForm132::confirm()
     bool ok = false;
     const int value = Edit1->text().toInt(&ok);
     if (!ok) {
-        // As the platform reports a failed conversion.
-        dialogs::showException(QStringLiteral("'%1' is not a valid integer value").arg(Edit1->text()), this);
+        dialogs::error(numbers::notANumber(Edit1->text(), true), this);
         reject();
         return;
     }

@@ -41,7 +41,7 @@ int wholeNumber(const QString &text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok)
-        throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        throw std::runtime_error(numbers::notANumber(text, true).toStdString());
     return value;
 }
 

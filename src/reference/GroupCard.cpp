@@ -27,6 +27,8 @@ TForm29::TForm29(QWidget *parent) : QDialog(parent)
     Form29 = this;
 
     Edit1 = new QLineEdit(this);
+    // The column's length: the limit is met while typing, not by the server.
+    Edit1->setMaxLength(254);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFrame(false);
     Edit1->setFocusPolicy(Qt::ClickFocus); // out of the tab order

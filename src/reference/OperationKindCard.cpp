@@ -20,6 +20,8 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form9"));
     Form9 = this;
     Edit1 = new QLineEdit(this);
+    // The column's length: the limit is met while typing, not by the server.
+    Edit1->setMaxLength(128);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(128);
     Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Записать"));

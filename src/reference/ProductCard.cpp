@@ -33,6 +33,8 @@ TForm7::TForm7(QWidget *parent) : QDialog(parent)
     item->setFiltered(true);
 
     Edit1 = new QLineEdit(this);
+    // The column's length: the limit is met while typing, not by the server.
+    Edit1->setMaxLength(254);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit2 = new DecimalEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));

@@ -42,6 +42,8 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     cmd_person->setObjectName(QStringLiteral("cmd_person"));
 
     Edit1 = new QLineEdit(this);
+    // The column's length: the limit is met while typing, not by the server.
+    Edit1->setMaxLength(254);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     LCB_department = new LookupCombo(this);
     LCB_department->setObjectName(QStringLiteral("LCB_department"));

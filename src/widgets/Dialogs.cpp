@@ -16,7 +16,13 @@ public:
     {
         QMessageBox box(parent);
         box.setWindowTitle(caption);
-        box.setText(text);
+        // The server's or driver's own words go under "Подробности", so the
+        // box stays the size of what the user needs to read.
+        const QString detailMark = QStringLiteral("\n\nПодробности: ");
+        const int detail = text.indexOf(detailMark);
+        box.setText(detail < 0 ? text : text.left(detail));
+        if (detail >= 0)
+            box.setDetailedText(text.mid(detail + detailMark.size()));
         switch (icon) {
         case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
         case Icon::Information: box.setIcon(QMessageBox::Information); break;

@@ -81,9 +81,12 @@ bool ListWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (m_keys == SearchKeys::TypingOnly) {
+            // Pasting is typing too, and Tab still leaves the field.
             const bool typing = (!key->text().isEmpty() && key->text().at(0).isPrint())
                                 || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return
-                                || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+                                || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape
+                                || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
+                                || key->matches(QKeySequence::Paste);
             if (!typing)
                 return true;
         }

@@ -39,6 +39,8 @@ void keepOnly(QLineEdit *edit, bool decimal)
 
 DigitEdit::DigitEdit(QWidget *parent) : QLineEdit(parent)
 {
+    // Whole numbers go into integer columns: nine digits always fit.
+    setMaxLength(9);
     connect(this, &QLineEdit::textEdited, this, [this] { keepOnly(this, false); });
 }
 
@@ -51,6 +53,7 @@ void DigitEdit::keyPressEvent(QKeyEvent *event)
 
 DecimalEdit::DecimalEdit(QWidget *parent) : QLineEdit(parent)
 {
+    setMaxLength(15);
     connect(this, &QLineEdit::textEdited, this, [this] { keepOnly(this, true); });
 }
 

@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(shownPrice, QStringLiteral("3,25"));
         QCOMPARE(rowsAfterDelete, 1);
         QVERIFY(firstPriceSet);
-        QVERIFY(dialogs->texts().contains(QStringLiteral("'abc' is not a valid floating point value")));
+        QVERIFY(dialogs->texts().contains(QStringLiteral("«abc» — не число. Введите его цифрами, дробную часть через запятую.")));
         QCOMPARE(value(QStringLiteral("select count(*) from accounts_dep.norm where o_id=%1").arg(id)).toInt(), 1);
         QCOMPARE(oper->asInt("id"), id); // back on the operation
         QCOMPARE(oper->asFloat("cena"), 1.5);

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QtTest>
 
 using namespace testsupport;
@@ -63,8 +65,9 @@ private slots:
     void workersSearch()
     {
         Dataset *workers = DataModule6->Workers;
-        int found = 0, all = 0, afterDown = 0, afterUp = 0;
-        QString name, text;
+        int found = 0, all = 0, afterDown = 0, afterUp = 0, pastedFound = 0;
+        bool tabLeft = false;
+        QString name, text, pasted;
         onShow("Form5", [&](QDialog *) {
             typeText(Form5->Edit1, QStringLiteral("Ива"));
             found = workers->recordCount();
@@ -82,6 +85,19 @@ private slots:
             Form5->Edit1->setCursorPosition(0);
             QTest::keyClick(Form5->Edit1, Qt::Key_Delete); // does nothing in this field
             text = Form5->Edit1->text();
+            // Ctrl+V pastes, and the list follows what was pasted.
+            Form5->Edit1->clear();
+            QGuiApplication::clipboard()->setText(QStringLiteral("Ива"));
+            QTest::keyClick(Form5->Edit1, Qt::Key_V, Qt::ControlModifier);
+            pasted = Form5->Edit1->text();
+            pastedFound = workers->recordCount();
+            // Tab leaves the field.
+            Form5->show();
+            Form5->activateWindow();
+            Form5->Edit1->setFocus();
+            QTest::keyClick(Form5->Edit1, Qt::Key_Tab);
+            tabLeft = !Form5->Edit1->hasFocus();
+            Form5->hide();
             return int(QDialog::Rejected);
         });
         program->journal->N1->trigger();
@@ -91,6 +107,9 @@ private slots:
         QCOMPARE(afterDown, 3);
         QCOMPARE(afterUp, 2);
         QCOMPARE(text, QStringLiteral("ab"));
+        QCOMPARE(pasted, QStringLiteral("Ива"));
+        QCOMPARE(pastedFound, 1);
+        QVERIFY(tabLeft);
         QCOMPARE(dialogs->shownDialogs, QStringList{"Form5"});
         QCOMPARE(Form5->Button2->text(), QStringLiteral("Изменить"));
         QVERIFY(!Form5->Button1->isHidden());
@@ -158,25 +177,28 @@ private slots:
     void hoursDialog_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("message");
-        QTest::newRow("eight") << "8" << true << "";
-        QTest::newRow("zero") << "0" << false << "Значение должно быть больше 0!";
-        QTest::newRow("empty") << "" << false << "'' is not a valid integer value";
-        QTest::newRow("too large") << "99999999999" << false << "'99999999999' is not a valid integer value";
+        QTest::newRow("eight") << "8" << "8" << true << "";
+        QTest::newRow("zero") << "0" << "0" << false << "Значение должно быть больше 0!";
+        QTest::newRow("empty") << "" << "" << false << "«» — не целое число. Введите его цифрами, без букв и пробелов.";
+        // The field stops at nine digits, which always fit.
+        QTest::newRow("too long") << "99999999999" << "999999999" << true << "";
     }
     void hoursDialog()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, shown);
         QFETCH(bool, accepted);
         QFETCH(QString, message);
         Form132->Edit1->clear();
         typeText(Form132->Edit1, typed + QStringLiteral("ч"));
-        QCOMPARE(Form132->Edit1->text(), typed); // letters cannot be typed
+        QCOMPARE(Form132->Edit1->text(), shown); // letters cannot be typed
         Form132->confirm();
         QCOMPARE(Form132->result() == QDialog::Accepted, accepted);
         if (accepted)
-            QCOMPARE(Form132->hours(), 8);
+            QCOMPARE(Form132->hours(), shown.toInt());
         else
             QCOMPARE(dialogs->messages.last().text, message);
     }
