@@ -146,7 +146,7 @@ int ExcelWriter::OpenWorkbook(const QString &fileName)
     book->path = path;
     book->book = workbook_new(QFile::encodeName(path).constData());
     if (book->book)
-        book->sheet = workbook_add_worksheet(book->book, nullptr);
+        book->sheet = workbook_add_worksheet(book->book, "Лист1");
     if (!book->sheet) {
         QFile::remove(path);
         message(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
@@ -166,6 +166,12 @@ int ExcelWriter::SetVisible(bool visible)
     m_saved.append(path);
     if (g_handOver)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Whether or not a spreadsheet application took it, the user learns where
+    // the workbook is and can open its folder.
+    if (dialogs::message(QStringLiteral("Файл сохранён: %1").arg(QDir::toNativeSeparators(path)), QStringLiteral("Excel"),
+                         dialogs::Icon::Information, dialogs::Buttons::OkOpenFolder)
+        == dialogs::Answer::OpenFolder)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     return 1;
 }
 
@@ -243,8 +249,10 @@ int ExcelWriter::write(int sheet, int column, int row, const QString &text, bool
         b.longest.resize(column, 0);
     int &longest = b.longest[column - 1];
     longest = qMax(longest, int(text.size()));
-    if (full && fitColumn)
-        b.fitted.insert(column);
+    // Every written column fits its contents, the plain form's too: long
+    // texts would otherwise run over their neighbours.
+    Q_UNUSED(fitColumn);
+    b.fitted.insert(column);
     return 1;
 }
 

@@ -37,6 +37,12 @@ public:
             box.exec();
             return box.clickedButton() == yes ? Answer::Yes : Answer::No;
         }
+        if (buttons == Buttons::OkOpenFolder) {
+            QPushButton *open = box.addButton(QStringLiteral("Открыть папку"), QMessageBox::ActionRole);
+            box.addButton(QMessageBox::Ok);
+            box.exec();
+            return box.clickedButton() == open ? Answer::OpenFolder : Answer::Ok;
+        }
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
         return Answer::Ok;

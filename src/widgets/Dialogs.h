@@ -11,8 +11,9 @@ class QWidget;
 namespace dialogs {
 
 enum class Icon { None, Information, Warning, Error, Question };
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+// OkOpenFolder: "OK" and "Открыть папку", after a file was saved.
+enum class Buttons { Ok, YesNo, OkOpenFolder };
+enum class Answer { Ok, Yes, No, OpenFolder };
 
 class Seam
 {

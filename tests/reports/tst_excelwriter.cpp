@@ -30,7 +30,7 @@ for row in ws.iter_rows():
             cells[c.coordinate] = {"value": c.value, "type": type(c.value).__name__,
                                    "format": c.number_format, "bold": bool(c.font.b)}
 widths = {k: v.width for k, v in ws.column_dimensions.items()}
-print(json.dumps({"sheets": len(wb.worksheets), "cells": cells, "widths": widths}))
+print(json.dumps({"sheets": len(wb.worksheets), "title": ws.title, "cells": cells, "widths": widths}))
 )";
     QProcess python;
     // Debian's interpreter, which carries python3-openpyxl.
@@ -102,8 +102,16 @@ private slots:
         QVERIFY(!cells.value("C3").toObject().value("bold").toBool());
         QVERIFY(cells.value("D3").toObject().value("bold").toBool());
         QCOMPARE(cells.value("D3").toObject().value("value").toString(), QStringLiteral("шапка 2"));
-        // The fitted column is wide enough for its longest text.
+        // The fitted column is wide enough for its longest text; so is one
+        // written only in the plain form.
         QVERIFY(book.value("widths").toObject().value("A").toDouble() >= 40);
+        QVERIFY(book.value("widths").toObject().value("F").toDouble() >= 10);
+        QCOMPARE(book.value("title").toString(), QStringLiteral("Лист1"));
+        // The user learns where the workbook went.
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages.last().text,
+                 QStringLiteral("Файл сохранён: ") + QDir::toNativeSeparators(writer.savedFiles().first()));
+        QCOMPARE(dialogs.messages.last().buttons, dialogs::Buttons::OkOpenFolder);
     }
 
     void errorsAreReported()
