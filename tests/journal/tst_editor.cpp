@@ -90,7 +90,7 @@ private slots:
     void addWithBothPickers()
     {
         journal->RadioButton2->click();
-        bool fieldsLocked = false, brigadeOffered = false;
+        bool fieldsLocked = false, brigadeOffered = false, listed = false;
         dialogs->onExec = [&](QDialog *d) {
             if (d == Form5) {
                 DataModule6->Workers->locate("id", 103);
@@ -108,7 +108,12 @@ private slots:
                 Form11->DTimeP->setDate(Day);
                 typeText(Form11->Edit3, QStringLiteral("12x"));
                 Form11->Edit6->setText(QStringLiteral("7"));
+                // The journal shows the day the record is saved on.
+                journal->DateT->setDate(Day);
+                journal->changeDate();
                 Form11->save();
+                // The save itself refreshed the journal's list.
+                listed = journal->ShiftData()->locate("id", Form11->currentRecordId);
                 fieldsLocked = !Form11->Edit3->isEnabled() && !Form11->Button1->isEnabled();
                 brigadeOffered = Form11->CheckBox1->isEnabled();
                 Form11->reject();
@@ -119,6 +124,7 @@ private slots:
         QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
         QVERIFY(fieldsLocked);
         QVERIFY(brigadeOffered);
+        QVERIFY(listed);
         QCOMPARE(Form11->Edit1->text(), QStringLiteral("Сидоров С.В."));
         QCOMPARE(Form11->Edit2->text(), QStringLiteral("ШК-800; Сборка; Готовая продукция"));
         const double least = value(QStringLiteral("select min(price) from accounts_dep.norm where o_id=%1").arg(operationOf(101, 3))).toDouble();

@@ -284,6 +284,66 @@ private slots:
         journal->copyRecord();
         QCOMPARE(Form11->Tag, int(TForm11::None));
     }
+
+    // The lists show the rows the statements promise, in their order: every
+    // record of the day and shift, approved ones too once signed in, shift 1
+    // by name, product, kind, mark and colour, the others by name.
+    void listsShowTheirRows()
+    {
+        const QDate busiest = queryValue(*db, "select data from accounts_dep.smena group by data order by count(*) desc limit 1").toDate();
+        showDay(busiest);
+        for (int shift = 1; shift <= 4; ++shift) {
+            // What the order promises, as keys: ties may come in any order.
+            const QString key = shift == 1 ? QStringLiteral("p.s_caption || '|' || i.marka || '|' || v.vid || '|' || o.naimen || '|' || s.color")
+                                           : QStringLiteral("p.s_caption");
+            const QString order = shift == 1 ? QStringLiteral("p.s_caption, i.marka, v.vid, o.naimen, s.color")
+                                             : QStringLiteral("p.s_caption");
+            const QString expected = queryValue(*db, QStringLiteral(
+                "select string_agg(%2, '~' order by %3) from accounts_dep.smena s join cmn_contractor.person p on p.id=s.w_id "
+                "join accounts_dep.izdel i on i.id=s.i_id join accounts_dep.oper o on o.id=s.o_id "
+                "join accounts_dep.vid_oper v on v.id=o.vid where s.smena=%1 and s.data='%4'")
+                .arg(shift).arg(key, order, busiest.toString("dd.MM.yyyy"))).toString();
+            Dataset *list = DataModule6->shiftList(shift);
+            QStringList shown;
+            for (list->first(); !list->eof(); list->next())
+                shown.append(shift == 1 ? QStringList{list->asString("fio"), list->asString("marka"), list->asString("vid"),
+                                                      list->asString("naimen"), list->asString("color")}.join(QLatin1Char('|'))
+                                        : list->asString("fio"));
+            QVERIFY2(shown.size() > 1, "the busiest day has records in every shift");
+            QCOMPARE(shown.join(QLatin1Char('~')), expected);
+        }
+        // Before a role is known, shift 1 leaves the approved records out.
+        const int notApproved = queryValue(*db, QStringLiteral("select count(*) from accounts_dep.smena where smena=1 and data='%1' and ok<>'ok'")
+                                                    .arg(busiest.toString("dd.MM.yyyy"))).toInt();
+        Dataset *first = DataModule6->Smena1;
+        QVERIFY(first->recordCount() > notApproved);
+        const QVariant mark = first->param("ok");
+        first->close();
+        first->setParam("ok", QStringLiteral("ok"));
+        first->open();
+        QCOMPARE(first->recordCount(), notApproved);
+        first->close();
+        first->setParam("ok", mark);
+        first->open();
+    }
+
+    // "Изменить" on a painting record: the colour is there to change.
+    void changeOfAPaintingRecordKeepsItsColour()
+    {
+        const int id = addRecord(110, 2, Saturday, 6, "no");
+        execSql(*db, QStringLiteral("update accounts_dep.smena set o_id=(select min(o.id) from accounts_dep.oper o "
+                                    "join accounts_dep.vid_oper v on v.id=o.vid where upper(v.vid) like '%КРАСКА%'), "
+                                    "color=7 where id=%1").arg(id));
+        execSql(*db, QStringLiteral("update accounts_dep.smena s set i_id=o.i_id from accounts_dep.oper o where o.id=s.o_id and s.id=%1").arg(id));
+        journal->RadioButton2->click();
+        showDay(Saturday);
+        QVERIFY(journal->ShiftData()->locate("id", id));
+        QVERIFY(journal->ShiftData()->asString("vid").toUpper().contains(QStringLiteral("КРАСКА")));
+        journal->changeRecord();
+        QVERIFY(Form11->Edit5->isEnabled());
+        QCOMPARE(Form11->Edit5->text(), QStringLiteral("7"));
+        journal->RadioButton1->click();
+    }
 };
 
 QTEST_MAIN(TestJournal)
