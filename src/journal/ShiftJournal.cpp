@@ -428,9 +428,7 @@ void TForm1::changeRecord()
         Form11->Tag = TForm11::Change;
 
     Form11->price = data->asFloat(QStringLiteral("cena"));
-    Form11->basePrice = 0;
     Form11->Edit7->setText(trimmedNumber(Form11->price));
-    Form11->Edit8->clear();
     Form11->Edit9->setText(trimmedNumber(data->asFloat(QStringLiteral("kol_vo")) * Form11->price));
     Form11->DTimeP->setDate(data->value(QStringLiteral("data")).toDate());
     Form11->Edit1->setText(data->asString(QStringLiteral("fio")).trimmed());
@@ -449,6 +447,9 @@ void TForm1::changeRecord()
     oper->setFilter(QStringLiteral("id=") + QString::number(Form11->operId));
     oper->setFiltered(true);
     oper->open();
+    // "Цена база": the price of the record's operation, as the price list has it.
+    Form11->basePrice = oper->isEmpty() ? 0 : oper->asFloat(QStringLiteral("cena"));
+    Form11->Edit8->setText(trimmedNumber(Form11->basePrice));
     oper->setFiltered(false);
     oper->close();
 

@@ -3,6 +3,7 @@
 
 #include "data/Dataset.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -127,8 +128,15 @@ void DBGrid::setColumnVisible(int column, bool visible)
 void DBGrid::applyWidths()
 {
     const auto &columns = m_model->columns();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
     for (int c = 0; c < columns.size(); ++c) {
-        setColumnWidth(c, columns.at(c).width);
+        // A title is never cut: a column is at least as wide as its title
+        // (day numbers excepted, their narrow columns are the point).
+        const QString &title = columns.at(c).title;
+        const int need = title.size() > 2 ? metrics.horizontalAdvance(title) + 12 : 0;
+        setColumnWidth(c, qMax(columns.at(c).width, need));
         setColumnHidden(c, c < m_visible.size() && !m_visible.at(c));
     }
 }

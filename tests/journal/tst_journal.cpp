@@ -275,6 +275,9 @@ private slots:
         QVERIFY(Form11->Edit2->text().endsWith(QStringLiteral("; Сборка; Готовая продукция")));
         QVERIFY(!Form11->Edit5->isEnabled()); // not a painting operation
         QCOMPARE(DataModule6->Oper->filter(), QStringLiteral("id=%1").arg(Form11->operId));
+        // "Цена база" is the operation's price in the price list.
+        const double base = queryValue(*db, QStringLiteral("select min(price) from accounts_dep.norm where o_id=%1").arg(Form11->operId)).toDouble();
+        QCOMPARE(Form11->Edit8->text(), QString::number(base).replace('.', ','));
 
         // Copy is a change in copy mode, which the change leaves as it is.
         Form11->Tag = TForm11::Copy;

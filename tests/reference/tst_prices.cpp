@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -263,6 +264,18 @@ private slots:
         QCOMPARE(dialogs->shownDialogs.size(), 2);
         Form4->CheckBox1->setChecked(false);
         oper->close();
+    }
+
+    void titlesFitTheirColumns()
+    {
+        QFont bold = Form4->DBGrid1->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const auto &columns = Form4->DBGrid1->datasetModel()->columns();
+        for (int c = 0; c < columns.size(); ++c)
+            if (!Form4->DBGrid1->isColumnHidden(c))
+                QVERIFY2(Form4->DBGrid1->columnWidth(c) >= metrics.horizontalAdvance(columns.at(c).title),
+                         qPrintable(columns.at(c).title));
     }
 
     void screenshots()
