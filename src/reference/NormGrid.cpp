@@ -11,7 +11,9 @@
 
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QItemSelectionModel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TForm22 *Form22 = nullptr;
@@ -49,6 +51,22 @@ TForm22::TForm22(QWidget *parent) : QDialog(parent)
     DBGrid1->setDataSource(source);
     // A row typed into the blank last line belongs to this operation.
     DBGrid1->setEditable(true, true, [this](Table &t) { t.setValue(QStringLiteral("o_id"), m_operation); });
+    // Leaving a column reads the norms again: the rows go back into norm
+    // order and show what other workstations wrote meanwhile.
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+            [this](const QModelIndex &now, const QModelIndex &before) {
+                // Only a move of the user's: the reload itself moves the current cell too.
+                if (m_reloading || !now.isValid() || !before.isValid())
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    m_reloading = true;
+                    dialogs::guarded([this] {
+                        if (norm->isActive())
+                            norm->refresh();
+                    }, this);
+                    m_reloading = false;
+                });
+            });
     connect(DBGrid1->datasetModel(), &DatasetModel::valueRefused, this,
             [this](const QString &text) { dialogs::showException(text, this); });
 

@@ -30,6 +30,7 @@ public:
 
 private:
     int m_operation = 0;
+    bool m_reloading = false;
 };
 
 extern TForm22 *Form22;

@@ -87,6 +87,7 @@ void TForm10::showEvent(QShowEvent *event)
 
 void TForm10::pickProduct()
 {
+    const dialogs::FocusKeeper keep(this);
     if (const auto pick = Form3->choose()) {
         Edit1->setText(pick->marka);
         productId = pick->id;
@@ -95,6 +96,7 @@ void TForm10::pickProduct()
 
 void TForm10::pickKind()
 {
+    const dialogs::FocusKeeper keep(this);
     if (const auto pick = Form8->choose()) {
         Edit2->setText(pick->vid);
         kindId = pick->id;

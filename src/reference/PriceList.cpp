@@ -130,6 +130,7 @@ void TForm4::addOperation()
     Form10->ComboBox1->setCurrentIndex(0);
     Form10->setWindowTitle(QStringLiteral("Заведение новой цены за операцию"));
     Form10->Tag = TForm10::Add;
+    const dialogs::FocusKeeper keep(this);
     dialogs::exec(Form10);
 }
 
@@ -142,6 +143,7 @@ void TForm4::doubleClick()
     Dataset *oper = DataModule6->Oper;
     if (oper->isEmpty())
         return;
+    const dialogs::FocusKeeper keep(this);
     Form22->showFor(int(oper->asInt(QStringLiteral("id"))));
 }
 
@@ -158,6 +160,7 @@ void TForm4::takeRow()
         Form10->ComboBox1->setCurrentIndex(int(oper->asInt(QStringLiteral("NAIMEN"))));
         Form10->productId = int(oper->asInt(QStringLiteral("i_id")));
         Form10->kindId = int(oper->asInt(QStringLiteral("oper_vid")));
+        const dialogs::FocusKeeper keep(this);
         dialogs::exec(Form10);
         return;
     }

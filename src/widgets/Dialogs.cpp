@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWidget>
 
 namespace dialogs {
 namespace {
@@ -77,6 +78,15 @@ bool confirmDelete(const QString &text, QWidget *parent)
 }
 
 int exec(QDialog *dialog) { return current->exec(dialog); }
+
+FocusKeeper::FocusKeeper(QWidget *window) : m_window(window->window()), m_focus(m_window->focusWidget()) {}
+
+FocusKeeper::~FocusKeeper()
+{
+    m_window->activateWindow();
+    if (m_focus && m_focus->isVisibleTo(m_window) && m_focus->isEnabled())
+        m_focus->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 QString applicationTitle() { return QStringLiteral("Смена"); }
 

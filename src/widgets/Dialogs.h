@@ -37,6 +37,22 @@ void error(const QString &text, QWidget *parent = nullptr);
 bool confirmDelete(const QString &text, QWidget *parent = nullptr);
 int exec(QDialog *dialog);
 
+// While it lives, a window may open others; when it ends, the window is
+// active again and the focus is back where it was, whatever the other
+// windows did with it.
+class FocusKeeper
+{
+public:
+    explicit FocusKeeper(QWidget *window);
+    ~FocusKeeper();
+    FocusKeeper(const FocusKeeper &) = delete;
+    FocusKeeper &operator=(const FocusKeeper &) = delete;
+
+private:
+    QWidget *m_window;
+    QWidget *m_focus;
+};
+
 // The toolkit's default error dialog: shows an error that escaped a handler.
 void showException(const QString &text, QWidget *parent = nullptr);
 

@@ -18,10 +18,12 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DayOffBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -262,6 +264,46 @@ private slots:
         dialogs->onExec = {};
         Form4->doubleClick();
         QCOMPARE(dialogs->shownDialogs.size(), 2);
+        Form4->CheckBox1->setChecked(false);
+        oper->close();
+    }
+
+    // Leaving a column reads the norms again; closing a child window gives
+    // the price list its focus back.
+    void normGridFollowsOtherWorkstations()
+    {
+        Dataset *oper = DataModule6->Oper;
+        oper->open();
+        const int id = operationOf(105, 4);
+        QVERIFY(oper->locate("id", id));
+        Form4->CheckBox1->setChecked(true);
+        Form4->show();
+        Form4->activateWindow();
+        Form4->DBGrid1->setFocus();
+        int before = 0, after = 0;
+        QString norms;
+        dialogs->onExec = [&](QDialog *d) {
+            if (d != Form22)
+                return int(QDialog::Rejected);
+            before = Form22->norm->recordCount();
+            execSql(*db, QStringLiteral("insert into accounts_dep.norm (o_id, norma, prize, price) values (%1, 1, 0, 9)").arg(id));
+            QItemSelectionModel *selection = Form22->DBGrid1->selectionModel();
+            QAbstractItemModel *model = Form22->DBGrid1->model();
+            selection->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+            selection->setCurrentIndex(model->index(0, 1), QItemSelectionModel::NoUpdate);
+            QCoreApplication::processEvents();
+            after = Form22->norm->recordCount();
+            for (Form22->norm->first(); !Form22->norm->eof(); Form22->norm->next())
+                norms += Form22->norm->asString("norma") + QLatin1Char(' ');
+            Form22->reject();
+            return Form22->result();
+        };
+        Form4->doubleClick();
+        dialogs->onExec = {};
+        QCOMPARE(after, before + 1);
+        QCOMPARE(norms.split(QLatin1Char(' '), Qt::SkipEmptyParts).first(), QStringLiteral("1"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form4->DBGrid1));
+        Form4->hide();
         Form4->CheckBox1->setChecked(false);
         oper->close();
     }
