@@ -8,6 +8,8 @@
 #include "data/Dataset.h"
 #include "data/DataModule.h"
 
+#include "Timing.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -16,24 +18,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-template<typename Fn>
-double timeMs(Fn &&fn)
-{
-    QElapsedTimer clock;
-    clock.start();
-    fn();
-    return clock.nsecsElapsed() / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -59,7 +43,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> journal;
     for (int i = 0; i < repetitions; ++i)
-        journal.push_back(timeMs([&] {
+        journal.push_back(timing::ms([&] {
             for (int shift = 1; shift <= 4; ++shift) {
                 Dataset *list = module.shiftList(shift);
                 list->close();
@@ -74,15 +58,15 @@ int main(int argc, char *argv[])
     int rows = 0;
     std::vector<double> fetch;
     for (int i = 0; i < repetitions; ++i)
-        fetch.push_back(timeMs([&] {
+        fetch.push_back(timing::ms([&] {
             all.close();
             all.open();
             rows = all.recordCount();
         }));
 
     out << "journal day with " << dayRecords << " records, four shift lists: median "
-        << QString::number(median(journal), 'f', 2) << " ms\n";
-    out << "fetch of " << rows << " records of 19 fields: median " << QString::number(median(fetch), 'f', 2)
-        << " ms (" << QString::number(rows / (median(fetch) / 1000.0), 'f', 0) << " rows/s)\n";
+        << QString::number(timing::median(journal), 'f', 2) << " ms\n";
+    out << "fetch of " << rows << " records of 19 fields: median " << QString::number(timing::median(fetch), 'f', 2)
+        << " ms (" << QString::number(rows / (timing::median(fetch) / 1000.0), 'f', 0) << " rows/s)\n";
     return 0;
 }

@@ -12,6 +12,8 @@
 #include "data/Dataset.h"
 #include "journal/RecordStore.h"
 
+#include "Timing.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -20,24 +22,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-template<typename Fn>
-double timeMs(Fn &&fn)
-{
-    QElapsedTimer clock;
-    clock.start();
-    fn();
-    return clock.nsecsElapsed() / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -62,7 +46,7 @@ int main(int argc, char *argv[])
                                     QStringLiteral("v")).toDate();
     std::vector<double> journal;
     for (int i = 0; i < repetitions; ++i)
-        journal.push_back(timeMs([&] {
+        journal.push_back(timing::ms([&] {
             for (int shift = 1; shift <= 4; ++shift) {
                 Dataset *list = module.shiftList(shift);
                 list->close();
@@ -90,7 +74,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < repetitions; ++i) {
         r.colour = 100 + i; // a new record each time
         r.day = day;
-        saves.push_back(timeMs([&] {
+        saves.push_back(timing::ms([&] {
             records::add(module, r, insert);
             Dataset *list = module.shiftList(1);
             list->close();
@@ -102,16 +86,16 @@ int main(int argc, char *argv[])
     all.setSql(QStringLiteral("select * from accounts_dep.smena where data >= '01.03.2026' and data < '01.04.2026'"));
     std::vector<double> fetch;
     for (int i = 0; i < qMax(3, repetitions / 3); ++i)
-        fetch.push_back(timeMs([&] {
+        fetch.push_back(timing::ms([&] {
             all.close();
             all.open();
         }));
     out << QStringLiteral("| %1 | %2 ms (%3 records) | %4 ms | %5 ms (%6 rows) |")
                .arg(workers)
-               .arg(median(journal), 0, 'f', 1)
+               .arg(timing::median(journal), 0, 'f', 1)
                .arg(dayRecords)
-               .arg(median(saves), 0, 'f', 1)
-               .arg(median(fetch), 0, 'f', 0)
+               .arg(timing::median(saves), 0, 'f', 1)
+               .arg(timing::median(fetch), 0, 'f', 0)
                .arg(all.recordCount())
         << Qt::endl;
     return 0;

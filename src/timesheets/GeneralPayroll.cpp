@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 #include "data/Numbers.h"
 #include "reports/ExcelWriter.h"
+#include "timesheets/GroupedExport.h"
 #include "timesheets/MonthChoice.h"
 #include "widgets/Dialogs.h"
 #include "widgets/GroupedGrid.h"
@@ -12,10 +13,8 @@
 #include "widgets/Widgets.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TForm30 *Form30 = nullptr;
@@ -45,8 +44,7 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
     H_Tabel->setExactDecimals(true);
     for (int i = 1; i <= 4; ++i)
         H_Tabel->declareParam(QStringLiteral("data%1").arg(i), ParamList::Type::DateTime);
-    q_year = widgets::named(new Dataset(DataModule6->ADO_DB, this), "q_year");
-    q_year->setSql(QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year"));
+    q_year = month::makeYearQuery(this);
 
     DBGridEh1 = widgets::named(new GroupedGrid(this), "DBGridEh1");
     DBGridEh1->setGridColumns({{QStringLiteral("fio"), QStringLiteral("Фамилия И.О."), 438},
@@ -60,9 +58,7 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
     Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Excel"));
     Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Обновить"));
     ComboBox1 = month::makeMonthList(this);
-    cb_year = widgets::named(new LookupCombo(this), "cb_year");
-    cb_year->setLookup(q_year, QStringLiteral("year"), QStringLiteral("year"));
-    cb_year->setMinimumWidth(70);
+    cb_year = month::makeYearList(this, q_year);
     Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Выход"));
     for (QPushButton *b : {Button2, Button5, Button1})
         b->setAutoDefault(false);
@@ -116,59 +112,37 @@ void TForm30::monthChanged()
 void TForm30::exportToExcel()
 {
     const int number = H_Tabel->recNo();
-    DBGridEh1->setUpdatesEnabled(false);
-    const QList<QWidget *> busy = {Button2, Button5, Button1, ComboBox1, cb_year};
-    for (QWidget *w : busy)
-        w->setEnabled(false);
-    const auto resume = qScopeGuard([&] {
-        for (QWidget *w : busy)
-            w->setEnabled(true);
-        DBGridEh1->setUpdatesEnabled(true);
-    });
+    const widgets::Busy busy({Button2, Button5, Button1, ComboBox1, cb_year}, DBGridEh1);
     ExcelWriter &excel = sharedExcelWriter();
     if (excel.OpenWorkbook(QString()) == -1)
         return;
     excel.SetVisible(false);
     Button2->setText(QStringLiteral("Excel (0 из ...)"));
-    H_Tabel->first();
     excel.WriteCell(1, 1, 1, ComboBox1->currentText() + QLatin1Char(' ') + cb_year->currentText(), true, true, true);
     const QStringList header = {QStringLiteral("Общая ЗП"), QStringLiteral("Фамилия И.О."), QStringLiteral("Сумма (р.)"),
                                 QStringLiteral("Сумма без РК (р.)")};
     for (int c = 0; c < header.size(); ++c)
         excel.WriteCell(1, c + 1, 2, header.at(c), true, true, true);
-    excel.WriteCell(1, 1, 3, H_Tabel->asString(QStringLiteral("s_nom")).trimmed(), true, true, true);
-    qint64 group = H_Tabel->asInt(QStringLiteral("id_nom"));
     double g = 0, g12 = 0, t = 0, t12 = 0;
-    int r = 4;
-    const auto total = [&](int row, int column, const QString &label, double sum, double sum12) {
-        excel.WriteCell(1, column, row, label, true, true, true);
-        excel.WriteCell(1, 3, row, numbers::generalText(numbers::roundHalfEven(sum, 2)), false, true, true);
-        excel.WriteCell(1, 4, row, numbers::generalText(numbers::roundHalfEven(sum12, 2)), false, true, true);
-    };
-    for (; !H_Tabel->eof(); H_Tabel->next()) {
-        if (H_Tabel->asInt(QStringLiteral("id_nom")) != group) {
-            total(r, 2, QStringLiteral("ИТОГО:"), g, g12);
-            t += g;
-            t12 += g12;
-            ++r;
-            excel.WriteCell(1, 1, r, H_Tabel->asString(QStringLiteral("s_nom")).trimmed(), true, true, true);
-            group = H_Tabel->asInt(QStringLiteral("id_nom"));
+    grouped::write(
+        excel, *H_Tabel, Button2,
+        [&](int r) {
+            excel.WriteCell(1, 2, r, H_Tabel->asString(QStringLiteral("fio")).trimmed(), true, true, false);
+            excel.WriteCell(1, 3, r, H_Tabel->asString(QStringLiteral("sum_all")), false, true, false);
+            excel.WriteCell(1, 4, r, H_Tabel->asString(QStringLiteral("sum_all_12")), false, true, false);
+            g += H_Tabel->asFloat(QStringLiteral("sum_all"));
+            g12 += H_Tabel->asFloat(QStringLiteral("sum_all_12"));
+        },
+        [&](int r, bool grand) {
+            if (!grand) {
+                t += g;
+                t12 += g12;
+            }
+            excel.WriteCell(1, grand ? 1 : 2, r, QStringLiteral("ИТОГО:"), true, true, true);
+            excel.WriteCell(1, 3, r, numbers::generalText(numbers::roundHalfEven(grand ? t : g, 2)), false, true, true);
+            excel.WriteCell(1, 4, r, numbers::generalText(numbers::roundHalfEven(grand ? t12 : g12, 2)), false, true, true);
             g = g12 = 0;
-            ++r;
-        }
-        excel.WriteCell(1, 2, r, H_Tabel->asString(QStringLiteral("fio")).trimmed(), true, true, false);
-        excel.WriteCell(1, 3, r, H_Tabel->asString(QStringLiteral("sum_all")), false, true, false);
-        excel.WriteCell(1, 4, r, H_Tabel->asString(QStringLiteral("sum_all_12")), false, true, false);
-        g += H_Tabel->asFloat(QStringLiteral("sum_all"));
-        g12 += H_Tabel->asFloat(QStringLiteral("sum_all_12"));
-        ++r;
-        Button2->setText(QStringLiteral("Excel (%1 из ...)").arg(r - 3));
-        QCoreApplication::processEvents();
-    }
-    total(r, 2, QStringLiteral("ИТОГО:"), g, g12);
-    t += g;
-    t12 += g12;
-    total(r + 1, 1, QStringLiteral("ИТОГО:"), t, t12);
+        });
     excel.SetVisible(true);
     H_Tabel->setRecNo(number);
 }

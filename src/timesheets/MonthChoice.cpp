@@ -1,6 +1,7 @@
 // Choosing a month in the timesheet windows: month list, year list, weekends.
 #include "MonthChoice.h"
 
+#include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/SqlFormat.h"
 #include "widgets/LookupCombo.h"
@@ -25,6 +26,21 @@ QComboBox *makeMonthList(QWidget *parent)
     auto *list = widgets::named(new QComboBox(parent), "ComboBox1");
     list->addItems(names());
     return list;
+}
+
+Dataset *makeYearQuery(QObject *owner)
+{
+    auto *q_year = widgets::named(new Dataset(DataModule6->ADO_DB, owner), "q_year");
+    q_year->setSql(QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year"));
+    return q_year;
+}
+
+LookupCombo *makeYearList(QWidget *parent, Dataset *q_year)
+{
+    auto *years = widgets::named(new LookupCombo(parent), "cb_year");
+    years->setLookup(q_year, QStringLiteral("year"), QStringLiteral("year"));
+    years->setMinimumWidth(70);
+    return years;
 }
 
 void offerYears(Dataset *q_year, LookupCombo *years, int year)

@@ -8,6 +8,7 @@
 class Dataset;
 class LookupCombo;
 class QComboBox;
+class QObject;
 class QWidget;
 
 namespace month {
@@ -16,6 +17,10 @@ namespace month {
 const QStringList &names();
 // The month list ComboBox1 of a timesheet window.
 QComboBox *makeMonthList(QWidget *parent);
+// The year query q_year of a timesheet window: the years the timesheet holds.
+Dataset *makeYearQuery(QObject *owner);
+// The year lookup cb_year over it.
+LookupCombo *makeYearList(QWidget *parent, Dataset *q_year);
 // The year list on q_year (the years the timesheet holds), with the given
 // year offered even before any row has it, and chosen.
 void offerYears(Dataset *q_year, LookupCombo *years, int year);

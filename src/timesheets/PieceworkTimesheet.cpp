@@ -125,8 +125,7 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
         QStringLiteral("((select sum((s.kol_vo-s.brak)*s.cena) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 and s.cena>0 and s.kol_vo>0)+"),
         QStringLiteral("(select sum(f.cnt*f.price) from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.cnt>0 and f.price>0))::numeric(20,2)) price"),
     }, 4, false);
-    q_year = widgets::named(new Dataset(DataModule6->ADO_DB, this), "q_year");
-    q_year->setSql(QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year"));
+    q_year = month::makeYearQuery(this);
 
     DataSource1 = widgets::named(new DataSource(this), "DataSource1");
     DBGrid = widgets::named(new ::DBGrid(this), "DBGrid");
@@ -162,9 +161,7 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
     });
 
     ComboBox1 = month::makeMonthList(this);
-    cb_year = widgets::named(new LookupCombo(this), "cb_year");
-    cb_year->setLookup(q_year, QStringLiteral("year"), QStringLiteral("year"));
-    cb_year->setMinimumWidth(70);
+    cb_year = month::makeYearList(this, q_year);
     price8Text = totalLabel(this, "price8Text");
     price7Text = totalLabel(this, "price7Text");
     priceText = totalLabel(this, "priceText");
@@ -355,23 +352,13 @@ void TForm27::exportToExcel()
 {
     Dataset *data = m_current;
     const int number = data->recNo();
-    DBGrid->setUpdatesEnabled(false);
     // The window stays responsive while rows are written; only the export's
     // own buttons wait.
-    const QList<QWidget *> busy = {Button2, Button3, Button5, Button1, ComboBox1, cb_year};
-    for (QWidget *w : busy)
-        w->setEnabled(false);
-    const auto resume = [&] {
-        for (QWidget *w : busy)
-            w->setEnabled(true);
-        DBGrid->setUpdatesEnabled(true);
-    };
+    const widgets::Busy busy({Button2, Button3, Button5, Button1, ComboBox1, cb_year}, DBGrid);
     ExcelWriter &excel = sharedExcelWriter();
-    if (excel.OpenWorkbook(QString()) == -1) {
-        resume();
+    if (excel.OpenWorkbook(QString()) == -1)
         return;
-    }
-    try {
+    {
         excel.SetVisible(false);
         const int total = data->recordCount();
         Button2->setText(QStringLiteral("Excel (0 из %1)").arg(total));
@@ -400,10 +387,6 @@ void TForm27::exportToExcel()
             QCoreApplication::processEvents();
         }
         excel.SetVisible(true);
-    } catch (...) {
-        resume();
-        throw;
     }
     data->setRecNo(number);
-    resume();
 }

@@ -280,8 +280,7 @@ void TForm19::exportToExcel()
     excel.SetVisible(false);
     const int total = data->recordCount();
     Button2->setText(QStringLiteral("Excel (0 из %1)").arg(total));
-    Button2->setEnabled(false);
-    const auto enable = qScopeGuard([this] { Button2->setEnabled(true); });
+    const widgets::Busy busy({Button1, Button2, Button5, Button6, Button4, ComboBox1, ComboBox2}, nullptr);
     data->first();
     excel.WriteCell(1, 1, 1, ComboBox1->currentText() + QLatin1Char(' ') + ComboBox2->currentText(), true, true, true);
     excel.WriteCell(1, 1, 2, QStringLiteral("Фамилия И.О."), true, true, true);

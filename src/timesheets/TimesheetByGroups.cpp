@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 #include "data/Numbers.h"
 #include "reports/ExcelWriter.h"
+#include "timesheets/GroupedExport.h"
 #include "timesheets/MonthChoice.h"
 #include "widgets/Dialogs.h"
 #include "widgets/GroupedGrid.h"
@@ -12,12 +13,10 @@
 #include "widgets/Widgets.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QFont>
 #include <QPalette>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TForm31 *Form31 = nullptr;
@@ -80,8 +79,7 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent)
 
     H_Tabel_7777 = makeQuery(this, "H_Tabel_7777", 7777);
     H_Tabel_7778 = makeQuery(this, "H_Tabel_7778", 7778);
-    q_year = widgets::named(new Dataset(DataModule6->ADO_DB, this), "q_year");
-    q_year->setSql(QStringLiteral("select distinct ht.year from accounts_dep.h_tabel ht order by year"));
+    q_year = month::makeYearQuery(this);
 
     DBGridEh1 = widgets::named(new GroupedGrid(this), "DBGridEh1");
     QVector<GridColumn> columns = {{QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 50},
@@ -114,9 +112,7 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent)
     Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Excel"));
     Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Обновить"));
     ComboBox1 = month::makeMonthList(this);
-    cb_year = widgets::named(new LookupCombo(this), "cb_year");
-    cb_year->setLookup(q_year, QStringLiteral("year"), QStringLiteral("year"));
-    cb_year->setMinimumWidth(70);
+    cb_year = month::makeYearList(this, q_year);
     Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Выход"));
     for (QPushButton *b : {Button2, Button5, Button1})
         b->setAutoDefault(false);
@@ -186,21 +182,12 @@ void TForm31::exportToExcel()
 {
     Dataset *q = current();
     const int number = q->recNo();
-    DBGridEh1->setUpdatesEnabled(false);
-    const QList<QWidget *> busy = {Button2, Button5, Button1, ComboBox1, cb_year};
-    for (QWidget *w : busy)
-        w->setEnabled(false);
-    const auto resume = qScopeGuard([&] {
-        for (QWidget *w : busy)
-            w->setEnabled(true);
-        DBGridEh1->setUpdatesEnabled(true);
-    });
+    const widgets::Busy busy({Button2, Button5, Button1, ComboBox1, cb_year}, DBGridEh1);
     ExcelWriter &excel = sharedExcelWriter();
     if (excel.OpenWorkbook(QString()) == -1)
         return;
     excel.SetVisible(false);
     Button2->setText(QStringLiteral("Excel (0 из ...)"));
-    q->first();
     excel.WriteCell(1, 1, 1, ComboBox1->currentText() + QLatin1Char(' ') + cb_year->currentText(), true, true, true);
     excel.WriteCell(1, 1, 2, Tag == 7778 ? QStringLiteral("СР. СДЕЛЬНАЯ") : QStringLiteral("ХОЗ. РАБОТЫ"), true, true, true);
     excel.WriteCell(1, 2, 2, QStringLiteral("Фамилия И.О."), true, true, true);
@@ -209,39 +196,26 @@ void TForm31::exportToExcel()
     excel.WriteCell(1, 35, 2, QStringLiteral("Итого (ч.)"), true, true, true);
     excel.WriteCell(1, 36, 2, QStringLiteral("Итого (р.)"), true, true, true);
     excel.WriteCell(1, 37, 2, QStringLiteral("Час (р.)"), true, true, true);
-    excel.WriteCell(1, 1, 3, q->asString(QStringLiteral("s_nom")).trimmed(), true, true, true);
-    qint64 group = q->asInt(QStringLiteral("id_nom"));
     double g = 0, t = 0;
-    int r = 4;
-    const auto total = [&](int row, int column, double sum) {
-        excel.WriteCell(1, column, row, QStringLiteral("ИТОГО:"), true, true, true);
-        excel.WriteCell(1, 36, row, numbers::generalText(numbers::roundHalfEven(sum, 2)), false, true, true);
-    };
-    for (; !q->eof(); q->next()) {
-        if (q->asInt(QStringLiteral("id_nom")) != group) {
-            total(r, 2, g);
-            t += g;
-            ++r;
-            excel.WriteCell(1, 1, r, q->asString(QStringLiteral("s_nom")).trimmed(), true, true, true);
-            group = q->asInt(QStringLiteral("id_nom"));
-            ++r;
-        }
-        excel.WriteCell(1, 2, r, q->asString(QStringLiteral("fio")).trimmed(), true, true, false);
-        excel.WriteCell(1, 3, r, q->asString(QStringLiteral("s_night")), true, true, false);
-        for (int d = 1; d <= 31; ++d)
-            excel.WriteCell(1, 3 + d, r, q->asString(QStringLiteral("d%1").arg(d)), false, true, false);
-        excel.WriteCell(1, 35, r, q->asString(QStringLiteral("i_time")), false, true, false);
-        excel.WriteCell(1, 36, r, q->asString(QStringLiteral("f_price")), false, true, false);
-        excel.WriteCell(1, 37, r, q->asString(QStringLiteral("average_price")), false, true, false);
-        // The group's pay of the kind, all its workers and both night flags.
-        g = q->asFloat(QStringLiteral("f_price_nom"));
-        ++r;
-        Button2->setText(QStringLiteral("Excel (%1 из ...)").arg(r - 3));
-        QCoreApplication::processEvents();
-    }
-    total(r, 2, g);
-    t += g;
-    total(r + 1, 1, t);
+    grouped::write(
+        excel, *q, Button2,
+        [&](int r) {
+            excel.WriteCell(1, 2, r, q->asString(QStringLiteral("fio")).trimmed(), true, true, false);
+            excel.WriteCell(1, 3, r, q->asString(QStringLiteral("s_night")), true, true, false);
+            for (int d = 1; d <= 31; ++d)
+                excel.WriteCell(1, 3 + d, r, q->asString(QStringLiteral("d%1").arg(d)), false, true, false);
+            excel.WriteCell(1, 35, r, q->asString(QStringLiteral("i_time")), false, true, false);
+            excel.WriteCell(1, 36, r, q->asString(QStringLiteral("f_price")), false, true, false);
+            excel.WriteCell(1, 37, r, q->asString(QStringLiteral("average_price")), false, true, false);
+            // The group's pay of the kind, all its workers and both night flags.
+            g = q->asFloat(QStringLiteral("f_price_nom"));
+        },
+        [&](int r, bool grand) {
+            if (!grand)
+                t += g;
+            excel.WriteCell(1, grand ? 1 : 2, r, QStringLiteral("ИТОГО:"), true, true, true);
+            excel.WriteCell(1, 36, r, numbers::generalText(numbers::roundHalfEven(grand ? t : g, 2)), false, true, true);
+        });
     excel.SetVisible(true);
     q->setRecNo(number);
 }

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidget>
 
 namespace widgets {
 
@@ -30,6 +31,22 @@ QLineEdit *displayField(QWidget *parent, const char *name)
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     return edit;
+}
+
+Busy::Busy(std::initializer_list<QWidget *> controls, QWidget *grid) : m_controls(controls), m_grid(grid)
+{
+    for (QWidget *w : m_controls)
+        w->setEnabled(false);
+    if (m_grid)
+        m_grid->setUpdatesEnabled(false);
+}
+
+Busy::~Busy()
+{
+    for (QWidget *w : m_controls)
+        w->setEnabled(true);
+    if (m_grid)
+        m_grid->setUpdatesEnabled(true);
 }
 
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

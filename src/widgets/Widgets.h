@@ -1,6 +1,7 @@
 // Small helpers every window uses to build its controls.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
@@ -25,6 +26,21 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 // A read-only field outside the tab order: what a picker chose, a price.
 QLineEdit *displayField(QWidget *parent, const char *name);
+
+// While an export writes its rows and lets the window repaint, the window's
+// own buttons wait and the grid does not redraw under it.
+class Busy
+{
+public:
+    Busy(std::initializer_list<QWidget *> controls, QWidget *grid);
+    ~Busy();
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    QList<QWidget *> m_controls;
+    QWidget *m_grid;
+};
 
 // The hourglass for as long as it lives.
 class WaitCursor
