@@ -10,6 +10,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/SqlFormat.h"
+#include "data/Statement.h"
 #include "data/Transaction.h"
 #include "journal/ShiftJournal.h"
 
@@ -56,6 +57,39 @@ private slots:
                      1);
         }
         QCOMPARE(queryValue(db, QStringLiteral("select sum(time) from accounts_dep.smena")).toLongLong(), hours);
+    }
+
+    // The refusals a user can cause read as Russian sentences that say what
+    // to do; the server's own words follow as a detail.
+    void refusalsReadAsRussian_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("headline");
+        QTest::newRow("too long") << "insert into accounts_dep.vid_oper (vid) values (repeat('x', 200))"
+                                  << "Текст длиннее, чем помещается в поле (не больше 128 знаков). Сократите его и повторите.";
+        QTest::newRow("out of range") << "insert into accounts_dep.h_tabel (w_id, smena, month, year, d1) select min(id), 1, 1, 2001, 99999999999 from accounts_dep.person"
+                                      << "Число слишком большое для этого поля. Проверьте его и повторите.";
+        QTest::newRow("not null") << "insert into accounts_dep.vid_oper (vid) values (null)"
+                                  << "Не все нужные поля заполнены. Заполните их и повторите.";
+        QTest::newRow("duplicate") << "insert into accounts_dep.vid_oper (id, vid) values (7777, 'x')"
+                                   << "Такая запись уже есть. Измените данные или найдите её в списке.";
+    }
+
+    void refusalsReadAsRussian()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, headline);
+        TestDatabase db(TestDatabase::Content::Demo);
+        auto module = connectedDataModule(db);
+        try {
+            module->SQL_exec->execute(statement);
+            QFAIL("the server took it");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().startsWith(headline + QStringLiteral("\n\nПодробности: ")), qPrintable(e.message()));
+        }
+        // A message the server gives in Russian stays as it is.
+        QCOMPARE(statement::userMessage(QStringLiteral("Изделие \"x\" используется в расценках, удаление невозможно")),
+                 QStringLiteral("Изделие \"x\" используется в расценках, удаление невозможно"));
     }
 
     void transactionKeepsAllOrNothing()
