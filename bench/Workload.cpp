@@ -192,8 +192,7 @@ Counts work(TDataModule6 &module, unsigned seed, int operations, Task task)
             const Existing e = randomExisting(module, false);
             if (e.id == 0)
                 continue;
-            records::remove(module, QStringLiteral("s.id=") + n(e.id),
-                            QStringLiteral("delete from accounts_dep.smena where id=") + n(e.id));
+            records::remove(module, QStringLiteral("delete from accounts_dep.smena where id=") + n(e.id));
             ++c.removed;
         } else {
             shareWithBrigade(module, random, f, c, command);

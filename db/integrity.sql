@@ -59,7 +59,8 @@ begin
          select t.i_type, t.w_id, t.i_night, t.month, t.year, t.id_nom, %s
            from twice t
            join accounts_dep.fatigue f
-             on f.id_p = t.w_id and f.id_o = t.i_type and f.i_night = t.i_night and f.id_nom = t.id_nom
+             on f.id_p = t.w_id and f.id_o = t.i_type
+            and f.i_night is not distinct from t.i_night and f.id_nom is not distinct from t.id_nom
             and f.d_date >= make_date(t.year, t.month, 1)
             and f.d_date < make_date(t.year, t.month, 1) + interval ''1 month''
           group by t.i_type, t.w_id, t.i_night, t.month, t.year, t.id_nom',

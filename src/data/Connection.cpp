@@ -163,6 +163,10 @@ void Connection::commitTransaction()
     const QString message = statement::serverMessage(db.lastError());
     if (m_lost || isLostAfterFailure())
         throw ConnectionLost(message, ConnectionLost::Outcome::Unknown);
+    // A refused commit leaves the driver outside autocommit: rolling back
+    // brings it back, or the connection starts afresh.
+    if (!db.rollback())
+        markLost();
     throw DbError(message);
 }
 

@@ -31,7 +31,8 @@ void Dataset::fetch()
     QSqlQuery query = statement::run(*m_connection, statementText(), &m_params, true,
                                      m_exactDecimals ? statement::Decimals::Exact : statement::Decimals::AsDouble);
 
-    emit aboutToReset();
+    // The rows are read in full before anyone hears of the reset: a slot
+    // that runs the same statement again cannot take them from under us.
     const QSqlRecord record = query.record();
     QStringList names;
     QVector<QMetaType> types;
@@ -39,9 +40,7 @@ void Dataset::fetch()
         names.append(record.fieldName(i));
         types.append(record.field(i).metaType());
     }
-    adoptFields(names, types);
-
-    m_rows.clear();
+    QVector<QVector<QVariant>> rows;
     const int columns = names.size();
     while (query.next()) {
         QVector<QVariant> row(columns);
@@ -55,8 +54,14 @@ void Dataset::fetch()
                 v = v.toString().replace(QLatin1Char('.'), QLatin1Char(','));
             row[c] = v;
         }
-        m_rows.append(std::move(row));
+        rows.append(std::move(row));
     }
+    // A statement prepared once keeps no result set between its runs.
+    query.finish();
+
+    emit aboutToReset();
+    adoptFields(names, types);
+    m_rows = std::move(rows);
     m_active = true;
     m_current = 0;
     applyFilter();

@@ -236,7 +236,11 @@ QSqlQuery run(Connection &connection, const QString &text, const ParamList *para
         // connection, so a server restarted meanwhile goes unnoticed.
         if (attempt == 1 && !connection.inTransaction() && onlyReads(text))
             continue;
-        throw ConnectionLost(message);
+        // A write on its own commits on the server as it runs: when its answer
+        // is lost nobody knows whether it was kept. In a transaction nothing is.
+        throw ConnectionLost(message, connection.inTransaction() || onlyReads(text)
+                                          ? ConnectionLost::Outcome::NothingKept
+                                          : ConnectionLost::Outcome::Unknown);
     }
 }
 

@@ -106,12 +106,21 @@ SaveResult change(TDataModule6 &module, int id, const Record &r, Command &update
     });
 }
 
-void remove(TDataModule6 &module, const QString &which, const QString &statement)
+void remove(TDataModule6 &module, const QString &statement)
 {
     db::transaction(*module.ADO_DB, [&] {
-        const QVector<hours::ShiftCell> cells = cellsOfRecords(module, which);
+        // The delete says itself which records it took: a record another
+        // workstation committed a moment before is counted out as well.
+        Dataset *control = module.Control;
+        control->close();
+        control->setSql(statement + QStringLiteral(" returning w_id, smena, data"));
+        control->open();
+        QVector<hours::ShiftCell> cells;
+        for (control->first(); !control->eof(); control->next())
+            cells.append({control->asInt(QStringLiteral("w_id")), int(control->asInt(QStringLiteral("smena"))),
+                          control->value(QStringLiteral("data")).toDate()});
+        control->close();
         hours::lockRows(module, cells);
-        module.DelSmena->execute(statement);
         hours::recompute(module, cells);
     });
 }

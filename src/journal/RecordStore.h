@@ -50,9 +50,9 @@ SaveResult add(TDataModule6 &module, const Record &record, Dataset &insertQuery)
 // record leaves (another worker or day) is brought up to date as well.
 SaveResult change(TDataModule6 &module, int id, const Record &record, Command &updateCommand);
 
-// Runs statement, a delete of the records that which selects (a condition
-// on accounts_dep.smena s, e.g. "s.id=5"), and brings their cells up to date.
-void remove(TDataModule6 &module, const QString &which, const QString &statement);
+// Runs statement, a delete of production records, and brings the cells of
+// the records it deleted up to date.
+void remove(TDataModule6 &module, const QString &statement);
 
 // A brigade member's share of a saved record's extra pay.
 struct Share

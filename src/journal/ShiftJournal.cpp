@@ -496,8 +496,7 @@ void TForm1::deleteRecord()
     // The record goes together with its hours in the timesheet cell of its
     // own day (the picker may hold a typed date that waits for Enter).
     const QString id = data->asString(QStringLiteral("id"));
-    records::remove(*DataModule6, QStringLiteral("s.id=") + id,
-                    QStringLiteral("delete from accounts_dep.smena where id=") + id);
+    records::remove(*DataModule6, QStringLiteral("delete from accounts_dep.smena where id=") + id);
     data->close();
     data->open();
 }

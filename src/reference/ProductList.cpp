@@ -165,8 +165,7 @@ void TForm3::deleteProduct()
     // prices) keeps the records and their hours too.
     db::transaction(*DataModule6->ADO_DB, [&] {
         if (removeProduct && hasRecords)
-            records::remove(*DataModule6, QStringLiteral("s.i_id=") + x,
-                            QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + x);
+            records::remove(*DataModule6, QStringLiteral("delete from accounts_dep.smena s where s.i_id =") + x);
         if (deletePrices)
             DataModule6->DelSmena->execute(QStringLiteral("delete from accounts_dep.oper o where o.i_id =") + x);
         if (removeProduct)

@@ -42,6 +42,9 @@ template<typename Day>
 void eachDay(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress, Day day)
 {
     db::transaction(*module.ADO_DB, [&] {
+        // Writers of single cells wait while the month is made anew (they
+        // would otherwise race the rebuild for rows of new keys); reads go on.
+        module.DelSmena->execute(QStringLiteral("lock table accounts_dep.h_tabel in share row exclusive mode"));
         module.DelSmena->execute(deleteMonth(kind, month, year));
         const int days = QDate(year, month, 1).daysInMonth();
         for (int i = 1; i <= days; ++i) {
@@ -81,8 +84,8 @@ void run(TDataModule6 &module, Kind kind, int month, int year, const Progress &p
                            + QStringLiteral(" where not exists (select 1 from accounts_dep.h_tabel h where ") + sameKey
                            + QStringLiteral(")"));
         } else {
-            const QString sameKey = QStringLiteral("h.smena=0 and h.w_id=q.id_p and h.i_type=q.id_o and h.i_night=q.i_night "
-                                                   "and h.id_nom=q.id_nom and h.month=")
+            const QString sameKey = QStringLiteral("h.smena=0 and h.w_id=q.id_p and h.i_type=q.id_o and h.i_night is not distinct from q.i_night "
+                                                   "and h.id_nom is not distinct from q.id_nom and h.month=")
                                     + m + QStringLiteral(" and h.year=") + y;
             write->execute(QStringLiteral("update accounts_dep.h_tabel h set ") + cell + QStringLiteral("=q.tim from ")
                            + daySource(kind, day) + QStringLiteral(" where ") + sameKey);

@@ -211,7 +211,7 @@ private slots:
                 next.day = Day.addDays(1);
                 records::change(module, id, next, command);
             } else if (action == QLatin1String("delete")) {
-                records::remove(module, QStringLiteral("s.id=%1").arg(id), QStringLiteral("delete from accounts_dep.smena where id=%1").arg(id));
+                records::remove(module, QStringLiteral("delete from accounts_dep.smena where id=%1").arg(id));
             } else {
                 records::addBrigadeShares(module, {{r.workerId, QStringLiteral("7.5"), QStringLiteral("3"), listRow}}, r.itemId, r.day,
                                           r.shift, 0, command);
