@@ -3,8 +3,10 @@
 
 #include "data/Command.h"
 #include "data/DataModule.h"
+#include "data/Dataset.h"
 #include "timesheets/MonthRebuild.h"
 
+#include <QDate>
 #include <QString>
 
 namespace plant {
@@ -40,6 +42,17 @@ void generate(TDataModule6 &module, int workers, int month, int year)
     rebuild::run(module, rebuild::Kind::Shift, month, year);
     rebuild::run(module, rebuild::Kind::Fatigue, month, year);
     sql.execute(QStringLiteral("analyze"));
+}
+
+void openJournalDay(TDataModule6 &module, const QDate &day)
+{
+    for (int shift = 1; shift <= 4; ++shift) {
+        Dataset *list = module.shiftList(shift);
+        list->close();
+        list->setParam(QStringLiteral("data"), day);
+        list->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
+        list->open();
+    }
 }
 
 } // namespace plant

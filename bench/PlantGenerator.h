@@ -1,6 +1,7 @@
 // Generated plants for the benchmarks: workers, products, a month of work.
 #pragma once
 
+class QDate;
 class TDataModule6;
 
 namespace plant {
@@ -12,5 +13,9 @@ namespace plant {
 // night, and
 // the month's timesheet rows as the rebuilds make them.
 void generate(TDataModule6 &module, int workers, int month, int year);
+
+// Opens the journal's four shift lists on a day, as the journal shows a day
+// (every record, whatever its approval mark).
+void openJournalDay(TDataModule6 &module, const QDate &day);
 
 } // namespace plant

@@ -2,6 +2,8 @@
 // the busiest day of the database, and a whole month of records fetched into
 // a dataset. Run with the database and server as the client takes them:
 //   bench_journal kedr_erp /path/to/socket [repetitions]
+#include "PlantGenerator.h"
+
 #include "app/ConnectionSettings.h"
 #include "app/Startup.h"
 #include "data/Connection.h"
@@ -44,13 +46,7 @@ int main(int argc, char *argv[])
     std::vector<double> journal;
     for (int i = 0; i < repetitions; ++i)
         journal.push_back(timing::ms([&] {
-            for (int shift = 1; shift <= 4; ++shift) {
-                Dataset *list = module.shiftList(shift);
-                list->close();
-                list->setParam(QStringLiteral("data"), day);
-                list->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
-                list->open();
-            }
+            plant::openJournalDay(module, day);
         }));
 
     Dataset all(module.ADO_DB);

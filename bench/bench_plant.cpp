@@ -47,13 +47,7 @@ int main(int argc, char *argv[])
     std::vector<double> journal;
     for (int i = 0; i < repetitions; ++i)
         journal.push_back(timing::ms([&] {
-            for (int shift = 1; shift <= 4; ++shift) {
-                Dataset *list = module.shiftList(shift);
-                list->close();
-                list->setParam(QStringLiteral("data"), day);
-                list->setParam(QStringLiteral("ok"), QStringLiteral("ta"));
-                list->open();
-            }
+            plant::openJournalDay(module, day);
         }));
     int dayRecords = 0;
     for (int shift = 1; shift <= 4; ++shift)

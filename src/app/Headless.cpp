@@ -27,6 +27,20 @@ const char *const ReportFlag = "--report";
 
 int runReport(int argc, char **argv);
 
+// Opens the module's connection to the database and server of the command
+// line; says why not on err when it cannot.
+bool connect(TDataModule6 &module, const QString &database, const QString &server, QTextStream &err)
+{
+    module.ADO_DB->setConnectionString(connection_settings::forArguments(database, server));
+    try {
+        module.ADO_DB->open();
+        return true;
+    } catch (const std::exception &e) {
+        err << "Нет связи с сервером базы данных: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return false;
+    }
+}
+
 } // namespace
 
 bool isHeadlessCall(int argc, char **argv)
@@ -58,13 +72,8 @@ int runHeadless(int argc, char **argv)
     const QString period = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
     try {
         TDataModule6 module;
-        module.ADO_DB->setConnectionString(connection_settings::forArguments(args.value(4), args.value(5)));
-        try {
-            module.ADO_DB->open();
-        } catch (const std::exception &e) {
-            err << "Нет связи с сервером базы данных: " << QString::fromUtf8(e.what()) << Qt::endl;
+        if (!connect(module, args.value(4), args.value(5), err))
             return 2;
-        }
         if (checking) {
             const QStringList lines = rebuild::check(module, month, year);
             if (lines.isEmpty()) {
@@ -137,13 +146,8 @@ int runReport(int argc, char **argv)
     try {
         TDataModule6 module;
         DataModule6 = &module;
-        module.ADO_DB->setConnectionString(connection_settings::forArguments(args.value(4), args.value(5)));
-        try {
-            module.ADO_DB->open();
-        } catch (const std::exception &e) {
-            err << "Нет связи с сервером базы данных: " << QString::fromUtf8(e.what()) << Qt::endl;
+        if (!connect(module, args.value(4), args.value(5), err))
             return 2;
-        }
         TForm16 workers;
         TForm17 products;
         TForm20 workersDetail;

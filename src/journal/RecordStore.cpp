@@ -19,14 +19,12 @@ hours::ShiftCell cellOf(const Record &r) { return {r.workerId, r.shift, r.day}; 
 
 const QString Links = QStringLiteral("0");
 
-// The cells of the records a condition selects, their records locked so that
-// nobody moves them before the cells are recomputed.
-QVector<hours::ShiftCell> cellsOfRecords(TDataModule6 &module, const QString &which)
+// The cells of the records a statement names in its columns w_id, smena and data.
+QVector<hours::ShiftCell> cellsOf(TDataModule6 &module, const QString &statement)
 {
     Dataset *control = module.Control;
     control->close();
-    control->setSql(QStringLiteral("select s.w_id, s.smena, s.data from accounts_dep.smena s where ") + which
-                    + QStringLiteral(" for update"));
+    control->setSql(statement);
     control->open();
     QVector<hours::ShiftCell> cells;
     for (control->first(); !control->eof(); control->next())
@@ -34,6 +32,14 @@ QVector<hours::ShiftCell> cellsOfRecords(TDataModule6 &module, const QString &wh
                       control->value(QStringLiteral("data")).toDate()});
     control->close();
     return cells;
+}
+
+// The cells of the records a condition selects, their records locked so that
+// nobody moves them before the cells are recomputed.
+QVector<hours::ShiftCell> cellsOfRecords(TDataModule6 &module, const QString &which)
+{
+    return cellsOf(module, QStringLiteral("select s.w_id, s.smena, s.data from accounts_dep.smena s where ") + which
+                               + QStringLiteral(" for update"));
 }
 
 } // namespace
@@ -111,15 +117,8 @@ void remove(TDataModule6 &module, const QString &statement)
     db::transaction(*module.ADO_DB, [&] {
         // The delete says itself which records it took: a record another
         // workstation committed a moment before is counted out as well.
-        Dataset *control = module.Control;
-        control->close();
-        control->setSql(statement + QStringLiteral(" returning w_id, smena, data"));
-        control->open();
-        QVector<hours::ShiftCell> cells;
-        for (control->first(); !control->eof(); control->next())
-            cells.append({control->asInt(QStringLiteral("w_id")), int(control->asInt(QStringLiteral("smena"))),
-                          control->value(QStringLiteral("data")).toDate()});
-        control->close();
+        const QVector<hours::ShiftCell> cells =
+            cellsOf(module, statement + QStringLiteral(" returning w_id, smena, data"));
         hours::lockRows(module, cells);
         hours::recompute(module, cells);
     });

@@ -179,11 +179,7 @@ PrintLayoutForm::PrintLayoutForm(const char *name, const char *queryName, const 
 
 QVector<report::Page> PrintLayoutForm::pages() const
 {
-    Dataset *q = m_query;
-    report::Rows rows;
-    rows.count = q->recordCount();
-    rows.value = [q](int row, const QString &name) { return q->valueAt(row, q->fieldIndex(name)); };
-    return report::paginate(layout(), rows);
+    return report::paginate(layout(), report::rowsOf(m_query));
 }
 
 void PrintLayoutForm::preview(QWidget *parent) const { report::preview(layout(), pages(), QRLabel1, parent); }

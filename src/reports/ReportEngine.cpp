@@ -55,6 +55,14 @@ const Band *findBand(const Layout &layout, Band::Kind kind, int level = 0)
 
 } // namespace
 
+Rows rowsOf(const Dataset *dataset)
+{
+    Rows rows;
+    rows.count = dataset->recordCount();
+    rows.value = [dataset](int row, const QString &name) { return dataset->valueAt(row, dataset->fieldIndex(name)); };
+    return rows;
+}
+
 QVariant Context::value(const QString &field) const
 {
     if (m_row < 0 || m_row >= m_rows.count)

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class Dataset;
 class QPainter;
 class QWidget;
 
@@ -25,6 +26,9 @@ struct Rows
     int count = 0;
     std::function<QVariant(int row, const QString &field)> value;
 };
+
+// The visible rows of a dataset, as its filter leaves them.
+Rows rowsOf(const Dataset *dataset);
 
 // What an item's value sees: the current record and the records its band
 // stands for (the group of a group band, all records in the summary).

@@ -125,11 +125,7 @@ report::Layout TForm15::layout() const
 
 QVector<report::Page> TForm15::pages() const
 {
-    report::Rows rows;
-    Dataset *q = H_Tabel;
-    rows.count = q->recordCount();
-    rows.value = [q](int row, const QString &name) { return q->valueAt(row, q->fieldIndex(name)); };
-    return report::paginate(layout(), rows);
+    return report::paginate(layout(), report::rowsOf(H_Tabel));
 }
 
 void TForm15::preview(QWidget *parent) const { report::preview(layout(), pages(), QRLabel33, parent); }

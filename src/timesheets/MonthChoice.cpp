@@ -4,11 +4,14 @@
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/SqlFormat.h"
+#include "widgets/Dialogs.h"
 #include "widgets/LookupCombo.h"
 #include "widgets/Widgets.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDate>
+#include <QProgressBar>
 
 namespace month {
 
@@ -65,6 +68,42 @@ QSet<int> weekendDays(int month, int year)
             days.insert(d);
     }
     return days;
+}
+
+int dayOf(const QString &field)
+{
+    if (field.size() < 2 || field.at(0) != QLatin1Char('d'))
+        return 0;
+    bool ok = false;
+    const int day = field.mid(1).toInt(&ok);
+    return ok && day >= 1 && day <= 31 ? day : 0;
+}
+
+QVariant dayTitleColour(int day, const QSet<int> &weekend, int days)
+{
+    if (day > days)
+        return QColor(192, 192, 192);
+    return weekend.contains(day) ? QVariant(QColor(Qt::red)) : QVariant();
+}
+
+void rebuildShowingProgress(QProgressBar *bar, rebuild::Kind kind, int month, int year,
+                            const std::function<void()> &reopen, QWidget *parent)
+{
+    bar->setMaximum(QDate(year, month, 1).daysInMonth());
+    bar->setValue(1);
+    bar->show();
+    try {
+        rebuild::run(*DataModule6, kind, month, year, [bar](int day, int) {
+            bar->setValue(day);
+            bar->repaint();
+        });
+    } catch (...) {
+        bar->hide();
+        dialogs::guarded(reopen, parent);
+        throw;
+    }
+    bar->hide();
+    reopen();
 }
 
 void setPeriod(Dataset *dataset, const QString &prefix, int count, int month, int year)

@@ -212,30 +212,31 @@ QStringList differences(const MonthRows &before, const MonthRows &after)
     return lines;
 }
 
+namespace {
+
+// Runs both rebuilds in the running transaction and says what they changed.
+QStringList runBoth(TDataModule6 &module, int month, int year)
+{
+    const MonthRows before = readMonth(module, month, year);
+    run(module, Kind::Shift, month, year);
+    run(module, Kind::Fatigue, month, year);
+    return differences(before, readMonth(module, month, year));
+}
+
+} // namespace
+
 QStringList check(TDataModule6 &module, int month, int year)
 {
     QStringList lines;
     // The rebuilds run and are rolled back: what they would write is read
     // before anything is kept.
-    db::rolledBack(*module.ADO_DB, [&] {
-        const MonthRows before = readMonth(module, month, year);
-        run(module, Kind::Shift, month, year);
-        run(module, Kind::Fatigue, month, year);
-        lines = differences(before, readMonth(module, month, year));
-    });
+    db::rolledBack(*module.ADO_DB, [&] { lines = runBoth(module, month, year); });
     return lines;
 }
 
 QStringList rebuildBoth(TDataModule6 &module, int month, int year)
 {
-    QStringList lines;
-    db::transaction(*module.ADO_DB, [&] {
-        const MonthRows before = readMonth(module, month, year);
-        run(module, Kind::Shift, month, year);
-        run(module, Kind::Fatigue, month, year);
-        lines = differences(before, readMonth(module, month, year));
-    });
-    return lines;
+    return db::transaction(*module.ADO_DB, [&] { return runBoth(module, month, year); });
 }
 
 } // namespace rebuild

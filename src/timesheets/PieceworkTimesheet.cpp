@@ -150,14 +150,13 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
             }
             return {};
         }
-        if (role == Qt::ForegroundRole && field.startsWith(QLatin1Char('d')) && m_redDays.contains(field.mid(1).toInt()))
+        if (role == Qt::ForegroundRole && m_redDays.contains(month::dayOf(field)))
             return QColor(Qt::red);
         return {};
     });
+    // Days past the month's end are hidden here, so only weekends colour a title.
     DBGrid->setTitleStyle([this](int, const QString &field, int role) -> QVariant {
-        if (role == Qt::ForegroundRole && field.startsWith(QLatin1Char('d')) && m_redDays.contains(field.mid(1).toInt()))
-            return QColor(Qt::red);
-        return {};
+        return role == Qt::ForegroundRole ? month::dayTitleColour(month::dayOf(field), m_redDays, 31) : QVariant();
     });
 
     ComboBox1 = month::makeMonthList(this);
@@ -328,22 +327,7 @@ void TForm27::rebuildMonth()
     const int month = ComboBox1->currentIndex() + 1;
     const int year = int(cb_year->key());
     m_current->close();
-    PB->setMaximum(QDate(year, month, 1).daysInMonth());
-    PB->setValue(1);
-    PB->show();
-    try {
-        rebuild::run(*DataModule6, rebuild::Kind::Fatigue, month, year, [this](int day, int) {
-            PB->setValue(day);
-            PB->repaint();
-        });
-    } catch (...) {
-        // The month is as it was (one transaction): show it again, then the error.
-        PB->hide();
-        dialogs::guarded([this] { monthChanged(); }, this);
-        throw;
-    }
-    PB->hide();
-    monthChanged();
+    month::rebuildShowingProgress(PB, rebuild::Kind::Fatigue, month, year, [this] { monthChanged(); }, this);
 }
 
 QString TForm27::monthTitle() const { return ComboBox1->currentText() + QLatin1Char(' ') + cb_year->currentText(); }

@@ -30,19 +30,9 @@ TForm19 *Form19 = nullptr;
 
 namespace {
 
-const QColor Silver(192, 192, 192);
 const QColor MoneyGreen(192, 220, 192);
 const QColor TotalsBackground(225, 228, 255);
 constexpr int FirstYear = 2007;
-
-int dayOf(const QString &field)
-{
-    if (field.size() < 2 || field.at(0) != QLatin1Char('d'))
-        return 0;
-    bool ok = false;
-    const int d = field.mid(1).toInt(&ok);
-    return ok && d >= 1 && d <= 31 ? d : 0;
-}
 
 Dataset *shiftSheet(int shift)
 {
@@ -80,12 +70,7 @@ TForm19::TForm19(QWidget *parent) : QDialog(parent)
             return cellStyle(data, row, field, role);
         });
         grid->setTitleStyle([this](int, const QString &field, int role) -> QVariant {
-            const int day = dayOf(field);
-            if (role != Qt::ForegroundRole || day == 0)
-                return {};
-            if (day > m_days)
-                return Silver;
-            return m_redDays.contains(day) ? QVariant(QColor(Qt::red)) : QVariant();
+            return role == Qt::ForegroundRole ? month::dayTitleColour(month::dayOf(field), m_redDays, m_days) : QVariant();
         });
         *grids[shift - 1] = grid;
         auto *layout = new QVBoxLayout(page);
@@ -199,7 +184,7 @@ QVariant TForm19::cellStyle(const Dataset &data, int row, const QString &field, 
         }
         return {};
     }
-    const int day = dayOf(field);
+    const int day = month::dayOf(field);
     if (day == 0)
         return {};
     const QVariant value = data.valueAt(row, data.fieldIndex(field));
@@ -213,7 +198,7 @@ QVariant TForm19::cellStyle(const Dataset &data, int row, const QString &field, 
         if (red)
             return QColor(Qt::red);
         if (hours == 0)
-            return Silver;
+            return QColor(192, 192, 192);
         return {};
     case Qt::FontRole:
         if (hours >= 8) {
@@ -243,22 +228,7 @@ void TForm19::rebuildMonth()
     const int y = chosenYear();
     for (int shift = 1; shift <= 3; ++shift)
         shiftSheet(shift)->close();
-    PB->setMaximum(QDate(y, m, 1).daysInMonth());
-    PB->setValue(1);
-    PB->show();
-    try {
-        rebuild::run(*DataModule6, rebuild::Kind::Shift, m, y, [this](int day, int) {
-            PB->setValue(day);
-            PB->repaint();
-        });
-    } catch (...) {
-        // The month is as it was (one transaction): show it again, then the error.
-        PB->hide();
-        dialogs::guarded([this] { monthChanged(); }, this);
-        throw;
-    }
-    PB->hide();
-    monthChanged();
+    month::rebuildShowingProgress(PB, rebuild::Kind::Shift, m, y, [this] { monthChanged(); }, this);
 }
 
 void TForm19::print()

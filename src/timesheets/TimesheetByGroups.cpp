@@ -23,7 +23,6 @@ TForm31 *Form31 = nullptr;
 
 namespace {
 
-const QColor Silver(192, 192, 192);
 
 QStringList groupsQuery(int kind)
 {
@@ -59,15 +58,6 @@ Dataset *makeQuery(QObject *owner, const char *name, int kind)
     return q;
 }
 
-int dayOf(const QString &field)
-{
-    if (field.size() < 2 || field.at(0) != QLatin1Char('d'))
-        return 0;
-    bool ok = false;
-    const int d = field.mid(1).toInt(&ok);
-    return ok && d >= 1 && d <= 31 ? d : 0;
-}
-
 } // namespace
 
 TForm31::TForm31(QWidget *parent) : QDialog(parent)
@@ -92,7 +82,7 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent)
     columns.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, Qt::AlignCenter});
     DBGridEh1->setGridColumns(columns, QStringLiteral("s_nom"), QStringLiteral("fio"), {QStringLiteral("f_price")});
     DBGridEh1->setCellStyle([this](const Dataset &, int, const QString &field, int role) -> QVariant {
-        const int day = dayOf(field);
+        const int day = month::dayOf(field);
         if (role != Qt::ForegroundRole || day == 0)
             return {};
         // Days past the month's end keep their column but show nothing.
@@ -101,12 +91,7 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent)
         return m_redDays.contains(day) ? QVariant(QColor(Qt::red)) : QVariant();
     });
     DBGridEh1->setTitleStyle([this](int, const QString &field, int role) -> QVariant {
-        const int day = dayOf(field);
-        if (role != Qt::ForegroundRole || day == 0)
-            return {};
-        if (day > m_days)
-            return Silver;
-        return m_redDays.contains(day) ? QVariant(QColor(Qt::red)) : QVariant();
+        return role == Qt::ForegroundRole ? month::dayTitleColour(month::dayOf(field), m_redDays, m_days) : QVariant();
     });
 
     Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Excel"));
