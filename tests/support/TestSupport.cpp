@@ -8,6 +8,7 @@
 #include "data/Connection.h"
 #include "data/DataModule.h"
 
+#include <QAction>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDialog>
@@ -215,6 +216,27 @@ print(json.dumps([[c.value for c in r] for r in ws.iter_rows()]))
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
         throw std::runtime_error(("cannot read the workbook: " + python.readAllStandardError()).toStdString());
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+void whileShown(ScriptedDialogs &dialogs, QDialog *window, const std::function<void()> &open,
+                const std::function<void()> &check)
+{
+    const auto previous = dialogs.onExec;
+    dialogs.onExec = [&](QDialog *dialog) {
+        if (dialog == window) {
+            check();
+            window->reject();
+        }
+        return int(QDialog::Rejected);
+    };
+    open();
+    dialogs.onExec = previous;
+}
+
+void whileShownFromMenu(SignedIn &program, const char *item, QDialog *window, const std::function<void()> &check)
+{
+    whileShown(program.dialogs, window,
+               [&] { program.journal->findChild<QAction *>(QLatin1String(item))->trigger(); }, check);
 }
 
 void screenshot(QWidget *window, const QString &name)

@@ -12,6 +12,7 @@
 
 class TDataModule6;
 class TForm1;
+class QDialog;
 class QWidget;
 
 namespace testsupport {
@@ -118,5 +119,12 @@ public:
     RunningProgram program;
     TForm1 *journal;
 };
+
+// Opens a window as the program does (open), runs check while it is shown
+// modally, then closes it as the user would.
+void whileShown(ScriptedDialogs &dialogs, QDialog *window, const std::function<void()> &open,
+                const std::function<void()> &check);
+// The same for a window the journal's menu item opens.
+void whileShownFromMenu(SignedIn &program, const char *item, QDialog *window, const std::function<void()> &check);
 
 } // namespace testsupport

@@ -41,16 +41,9 @@ class TestGrouped : public QObject
 
     QVariant value(const QString &text) { return queryValue(*db, text); }
 
-    void openFromMenu(const char *item, const std::function<void()> &check)
+    void openFromMenu(const char *item, QDialog *window, const std::function<void()> &check)
     {
-        program->dialogs.onExec = [&](QDialog *dialog) {
-            if (dialog == Form30 || dialog == Form31 || dialog == Form19)
-                check();
-            dialog->reject();
-            return int(QDialog::Rejected);
-        };
-        program->journal->findChild<QAction *>(QLatin1String(item))->trigger();
-        program->dialogs.onExec = {};
+        whileShownFromMenu(*program, item, window, check);
     }
     void chooseMarch(QComboBox *months, LookupCombo *years)
     {
@@ -125,7 +118,7 @@ private slots:
 
     void generalPayroll()
     {
-        openFromMenu("N23", [&] {
+        openFromMenu("N23", Form30, [&] {
             chooseMarch(Form30->ComboBox1, Form30->cb_year);
             Form30->monthChanged();
             Dataset *d = Form30->H_Tabel;
@@ -178,7 +171,7 @@ private slots:
 
     void householdWorksByGroup()
     {
-        openFromMenu("N22", [&] {
+        openFromMenu("N22", Form31, [&] {
             QCOMPARE(Form31->windowTitle(), QStringLiteral("Табель по ном. гр. хоз. работы (31)"));
             chooseMarch(Form31->ComboBox1, Form31->cb_year);
             Form31->monthChanged();
@@ -228,7 +221,7 @@ private slots:
         record(5, 1, 11);
         record(4, 2, 3);
         program->journal->DateT->setDate(QDate(2024, 3, 20));
-        openFromMenu("N13", [&] {
+        openFromMenu("N13", Form19, [&] {
             QCOMPARE(Form19->chosenMonth(), 3);
             QCOMPARE(Form19->chosenYear(), 2024);
             QVERIFY(Form19->ComboBox2->findText(QString::number(QDate::currentDate().year())) >= 0);

@@ -41,14 +41,10 @@ class TestHousehold : public QObject
     // The list on a date, as the journal's button opens it; work runs while it is shown.
     void onList(const QDate &date, const std::function<void()> &work)
     {
-        program->dialogs.onExec = [&](QDialog *dialog) {
-            if (dialog == Form25)
-                work();
-            return int(QDialog::Rejected);
-        };
-        program->journal->DateT->setDate(date);
-        program->journal->openHouseholdWorks();
-        program->dialogs.onExec = {};
+        whileShown(program->dialogs, Form25, [&] {
+            program->journal->DateT->setDate(date);
+            program->journal->openHouseholdWorks();
+        }, work);
     }
 
     // The card filled as the pickers and the keyboard would, then "Записать".

@@ -34,19 +34,9 @@ class TestPiecework : public QObject
 
     QVariant value(const QString &text) { return queryValue(*db, text); }
 
-    // Opens a view from the menu; check runs while the window is shown.
     void openFromMenu(const char *item, const std::function<void()> &check)
     {
-        program->dialogs.onExec = [&](QDialog *dialog) {
-            if (dialog == Form27) {
-                check();
-                // Closed as the user closes it.
-                Form27->reject();
-            }
-            return int(QDialog::Rejected);
-        };
-        program->journal->findChild<QAction *>(QLatin1String(item))->trigger();
-        program->dialogs.onExec = {};
+        whileShownFromMenu(*program, item, Form27, check);
     }
 
     // The view shown for another month, as the user would choose it.
