@@ -201,26 +201,24 @@ QSqlQuery run(Connection &connection, const QString &text, const ParamList *para
             query.setForwardOnly(forwardOnly);
             query.setNumericalPrecisionPolicy(precision);
             ok = query.exec(text);
-        } else if (QSqlQuery *reused = forwardOnly ? connection.prepared(rewritten) : nullptr) {
-            reused->setNumericalPrecisionPolicy(precision);
-            for (int i = 0; i < names.size(); ++i) {
-                QVariant v = params->value(names.at(i));
-                if (!v.isValid())
-                    v = QVariant(QMetaType(QMetaType::QString));
-                reused->bindValue(i, v);
-            }
-            ok = reused->exec();
-            query = *reused;
         } else {
-            query.setForwardOnly(forwardOnly);
-            query.setNumericalPrecisionPolicy(precision);
-            ok = query.prepare(rewritten);
+            // Prepared once per connection and reused; a statement the driver
+            // will not prepare is prepared once more here to report why.
+            QSqlQuery *reused = forwardOnly ? connection.prepared(rewritten) : nullptr;
+            if (reused) {
+                query = *reused;
+                ok = true;
+            } else {
+                query.setForwardOnly(forwardOnly);
+                ok = query.prepare(rewritten);
+            }
             if (ok) {
-                for (const QString &name : std::as_const(names)) {
-                    QVariant v = params->value(name);
+                query.setNumericalPrecisionPolicy(precision);
+                for (int i = 0; i < names.size(); ++i) {
+                    QVariant v = params->value(names.at(i));
                     if (!v.isValid())
                         v = QVariant(QMetaType(QMetaType::QString));
-                    query.addBindValue(v);
+                    query.bindValue(i, v);
                 }
                 ok = query.exec();
             }

@@ -19,6 +19,11 @@ hours::ShiftCell cellOf(const Record &r) { return {r.workerId, r.shift, r.day}; 
 
 const QString Links = QStringLiteral("0");
 
+// The head of both inserts of a record: the editor's and a brigade share's.
+const QString InsertHead = QStringLiteral(
+    "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod,ok, prize, "
+    "id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(");
+
 // The cells of the records a statement names in its columns w_id, smena and data.
 QVector<hours::ShiftCell> cellsOf(TDataModule6 &module, const QString &statement)
 {
@@ -42,8 +47,7 @@ QVector<hours::ShiftCell> cellsOfRecords(TDataModule6 &module, const QString &wh
                                + QStringLiteral(" for update"));
 }
 
-} // namespace
-
+// Records of the same worker, operation, product, day and shift.
 QString duplicateCheck(const Record &r)
 {
     return QStringLiteral("select count(id) as cnt from accounts_dep.SMENA where w_id=") + n(r.workerId)
@@ -51,6 +55,8 @@ QString duplicateCheck(const Record &r)
            + QStringLiteral(" and data=to_date('") + sql::dateText(r.day) + QStringLiteral("', 'DD.MM.YYYY') and smena=")
            + n(r.shift);
 }
+
+} // namespace
 
 SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
 {
@@ -64,9 +70,7 @@ SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
             return SaveResult{Outcome::Duplicate, 0};
         insertQuery.close();
         insertQuery.setSql(
-            QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
-                           "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) values(")
-            + n(r.workerId) + QStringLiteral(", ") + n(r.itemId) + QStringLiteral(", ") + n(r.operId)
+            InsertHead + n(r.workerId) + QStringLiteral(", ") + n(r.itemId) + QStringLiteral(", ") + n(r.operId)
             + QStringLiteral(", ") + r.price + QStringLiteral(",") + n(r.quantity) + QStringLiteral(", ")
             + n(r.rejects) + QStringLiteral(", to_date('") + sql::dateText(r.day)
             + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ") + n(r.shift) + QStringLiteral(", ") + n(r.colour)
@@ -136,10 +140,7 @@ void addBrigadeShares(TDataModule6 &module, const QVector<Share> &shares, int it
         hours::lockRows(module, cells);
         for (const Share &s : shares) {
             command.execute(
-                QStringLiteral("insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, "
-                               "color, time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, "
-                               "id_cons_use) values(")
-                + n(s.workerId) + QStringLiteral(", ") + n(itemId) + QStringLiteral(", ") + n(ids::BrigadeShare)
+                InsertHead + n(s.workerId) + QStringLiteral(", ") + n(itemId) + QStringLiteral(", ") + n(ids::BrigadeShare)
                 + QStringLiteral(", ") + s.amount + QStringLiteral(",1,0, to_date('") + sql::dateText(day)
                 + QStringLiteral("', 'DD.MM.YYYY HH24:MI:SS'), ") + n(shift) + QStringLiteral(", ") + n(colour)
                 + QStringLiteral(", ") + s.hours + QStringLiteral(", '") + sql::dateText(QDate::currentDate())

@@ -68,7 +68,4 @@ struct Share
 void addBrigadeShares(TDataModule6 &module, const QVector<Share> &shares, int itemId, const QDate &day,
                       int shift, int colour, Command &command);
 
-// The statements as they are sent, for the save's duplicate check.
-QString duplicateCheck(const Record &record);
-
 } // namespace records
