@@ -84,18 +84,21 @@ void GroupingModel::rebuild()
         const QVariant key = source->index(r, m_groupColumn).data(Qt::EditRole);
         if (r == 0 || key != source->index(r - 1, m_groupColumn).data(Qt::EditRole)) {
             if (r > 0)
-                m_rows.append({RowKind::Footer, first, r - 1});
+                m_rows.append({RowKind::Footer, first, r - 1, sumsOf(first, r - 1)});
             first = r;
-            m_rows.append({RowKind::Group, r, r});
+            m_rows.append({RowKind::Group, r, r, {}});
         }
         m_proxyRowOfSource[r] = int(m_rows.size());
-        m_rows.append({RowKind::Data, r, r});
+        m_rows.append({RowKind::Data, r, r, {}});
     }
     if (count > 0)
-        m_rows.append({RowKind::Footer, first, count - 1});
+        m_rows.append({RowKind::Footer, first, count - 1, sumsOf(first, count - 1)});
 }
 
-GroupingModel::RowKind GroupingModel::rowKind(int row) const { return m_rows.value(row, {RowKind::Data, -1, -1}).kind; }
+GroupingModel::RowKind GroupingModel::rowKind(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).kind : RowKind::Data;
+}
 
 QModelIndex GroupingModel::index(int row, int column, const QModelIndex &parent) const
 {
@@ -132,14 +135,16 @@ QModelIndex GroupingModel::mapFromSource(const QModelIndex &sourceIndex) const
     return index(m_proxyRowOfSource.at(sourceIndex.row()), sourceIndex.column());
 }
 
-double GroupingModel::sumOf(int column, int first, int last) const
+// Summed once when the rows are grouped, not at every paint of a footer.
+QVector<double> GroupingModel::sumsOf(int first, int last) const
 {
-    double total = 0;
-    for (int r = first; r <= last; ++r) {
-        QString text = sourceModel()->index(r, column).data(Qt::EditRole).toString();
-        total += text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-    }
-    return total;
+    QVector<double> sums(m_summed.size(), 0.0);
+    for (int i = 0; i < m_summed.size(); ++i)
+        for (int r = first; r <= last; ++r) {
+            QString text = sourceModel()->index(r, m_summed.at(i)).data(Qt::EditRole).toString();
+            sums[i] += text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        }
+    return sums;
 }
 
 QVariant GroupingModel::data(const QModelIndex &index, int role) const
@@ -162,8 +167,9 @@ QVariant GroupingModel::data(const QModelIndex &index, int role) const
         return row.kind == RowKind::Group
                    ? sourceModel()->index(row.sourceRow, m_groupColumn).data(Qt::DisplayRole).toString().trimmed()
                    : QStringLiteral("ИТОГО:");
-    if (row.kind == RowKind::Footer && m_summed.contains(index.column()))
-        return Dataset::displayLocale().toString(sumOf(index.column(), row.sourceRow, row.groupEnd), 'f', 2);
+    const int summed = m_summed.indexOf(index.column());
+    if (row.kind == RowKind::Footer && summed >= 0)
+        return Dataset::displayLocale().toString(row.sums.at(summed), 'f', 2);
     return {};
 }
 

@@ -42,10 +42,11 @@ private:
         RowKind kind;
         int sourceRow;  // the data row; for group and footer rows the group's first row
         int groupEnd;   // for footers: the group's last source row
+        QVector<double> sums; // for footers: the summed columns' sums, in their order
     };
     void rebuild();
     void rebuildKeepingShape();
-    double sumOf(int column, int first, int last) const;
+    QVector<double> sumsOf(int first, int last) const;
 
     QVector<Row> m_rows;
     QVector<int> m_proxyRowOfSource;
