@@ -162,7 +162,7 @@ int ExcelWriter::SetVisible(bool visible)
         return 1;
     const QString path = m_book->path;
     if (!saveWorkbook())
-        throw std::runtime_error(QStringLiteral("Ошибка сохранения файла %1").arg(path).toStdString());
+        throw std::runtime_error(QStringLiteral("Не удалось сохранить файл %1. Проверьте, что в папку можно писать и на диске есть место, и повторите выгрузку.").arg(QDir::toNativeSeparators(path)).toStdString());
     m_saved.append(path);
     if (g_handOver)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
