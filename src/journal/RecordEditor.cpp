@@ -11,6 +11,7 @@
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DatePicker.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Widgets.h"
 #include "widgets/ListWindow.h"
@@ -75,9 +76,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     Edit6 = widgets::named(new DigitEdit(this), "Edit6");
     Edit6->setText(QStringLiteral("0"));
     Edit5 = widgets::named(new DigitEdit(this), "Edit5");
-    DTimeP = widgets::named(new QDateEdit(this), "DTimeP");
-    DTimeP->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DTimeP->setCalendarPopup(true);
+    DTimeP = widgets::named(new DatePicker(this), "DTimeP");
     Edit4 = widgets::named(new DigitEdit(this), "Edit4");
     Edit4->setText(QStringLiteral("0"));
     Edit8 = widgets::displayField(this, "Edit8");
@@ -226,10 +225,7 @@ void TForm11::pickWorker()
 
 void TForm11::pickOperation()
 {
-    int current = 0;
-    if (Tag != Add && !Form1->ShiftData()->isEmpty())
-        current = int(Form1->ShiftData()->asInt(QStringLiteral("o_id")));
-    const auto pick = Form4->choose(current);
+    const auto pick = Form4->choose(Tag == Add ? 0 : operId);
     Form4->Button2->setDefault(false);
     if (pick) {
         itemId = pick->itemId;
@@ -282,12 +278,15 @@ void TForm11::save()
     const records::SaveResult result =
         Tag == Add || Tag == Copy
             ? records::add(*DataModule6, record, *ins_smena)
-            : records::change(*DataModule6, int(Form1->ShiftData()->asInt(QStringLiteral("id"))), record, *SmenaIU);
+            : records::change(*DataModule6, recordId, record, *SmenaIU);
     if (result.outcome == records::Outcome::Duplicate) {
         dialogs::error(QStringLiteral("Позиция с такими параметрами уже заведена!"), this);
         return;
     }
     if (result.outcome == records::Outcome::Gone) {
+        // Nothing is left to write to: the fields stay as typed, but this
+        // opening cannot save them anywhere else.
+        setSavedState(true);
         refreshJournal();
         dialogs::error(QStringLiteral("Позиция уже удалена на другом рабочем месте: изменения не записаны. "
                                       "Список обновлён."),

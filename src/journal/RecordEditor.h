@@ -8,7 +8,7 @@ class Dataset;
 class DBGrid;
 class DigitEdit;
 class QCheckBox;
-class QDateEdit;
+class DatePicker;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,7 +37,7 @@ public:
     DigitEdit *Edit6;   // hours
     DigitEdit *Edit5;   // colour
     QLabel *Label6;
-    QDateEdit *DTimeP;
+    DatePicker *DTimeP;
     DigitEdit *Edit4;   // rejects
     QLineEdit *Edit8;   // base price
     QLineEdit *Edit7;   // final price
@@ -56,6 +56,9 @@ public:
     int operId = 0;
     int colour = 0;
     int currentRecordId = 0;
+    // The record a change or copy was opened on (set by the journal): the
+    // change writes this record whatever row the journal's list is on.
+    int recordId = 0;
     // The brigade member being added.
     int memberId = 0;
     double memberHours = 0;

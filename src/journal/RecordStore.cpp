@@ -56,18 +56,36 @@ QString duplicateCheck(const Record &r)
            + n(r.shift);
 }
 
+// A save refused inside its transaction: thrown so that the transaction rolls
+// back, and nothing of it (a timesheet row created for the lock) stays.
+struct Refused
+{
+    SaveResult result;
+};
+
+// Runs a save as one transaction; a refusal leaves the database as it was.
+template<typename Work>
+SaveResult saveOrRefuse(TDataModule6 &module, Work &&work)
+{
+    try {
+        return db::transaction(*module.ADO_DB, std::forward<Work>(work));
+    } catch (const Refused &refused) {
+        return refused.result;
+    }
+}
+
 } // namespace
 
 SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
 {
-    return db::transaction(*module.ADO_DB, [&] {
+    return saveOrRefuse(module, [&] {
         // The locked row also guards the duplicate check: every save of this
         // worker, shift and month waits here, so two workstations cannot both
         // find the key free.
         hours::lockRows(module, {cellOf(r)});
         if (module.lookUp(duplicateCheck(r) + QStringLiteral(" and color=") + n(r.colour), QStringLiteral("cnt"))
                 .toLongLong() > 0)
-            return SaveResult{Outcome::Duplicate, 0};
+            throw Refused{{Outcome::Duplicate, 0}};
         insertQuery.close();
         insertQuery.setSql(
             InsertHead + n(r.workerId) + QStringLiteral(", ") + n(r.itemId) + QStringLiteral(", ") + n(r.operId)
@@ -88,7 +106,7 @@ SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
 
 SaveResult change(TDataModule6 &module, int id, const Record &r, Command &updateCommand)
 {
-    return db::transaction(*module.ADO_DB, [&] {
+    return saveOrRefuse(module, [&] {
         // Where the record stands now, as stored: another workstation may have
         // moved it since this one listed it.
         const QVector<hours::ShiftCell> former = cellsOfRecords(module, QStringLiteral("s.id=") + n(id));
@@ -100,7 +118,7 @@ SaveResult change(TDataModule6 &module, int id, const Record &r, Command &update
                               + n(r.colour),
                           QStringLiteral("cnt"))
                 .toLongLong() > 0)
-            return SaveResult{Outcome::Duplicate, id};
+            throw Refused{{Outcome::Duplicate, id}};
         updateCommand.execute(
             QStringLiteral("update accounts_dep.SMENA set w_id=") + n(r.workerId) + QStringLiteral(", i_id=")
             + n(r.itemId) + QStringLiteral(", o_id=") + n(r.operId) + QStringLiteral(", cena=") + r.price

@@ -225,12 +225,14 @@ void TForm1::buildWindow()
                 chooseShift(shift);
         });
     connect(DateT, &DatePicker::dateAccepted, this, dialogs::handler(this, &TForm1::changeDate));
-    connect(Button8, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::reload));
-    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, dialogs::handler(this, &TForm1::toggleApproval));
-    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::addRecord));
-    connect(Button2, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::changeRecord));
-    connect(N21, &QAction::triggered, this, dialogs::handler(this, &TForm1::copyRecord));
-    connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::deleteRecord));
+    // Each action works on the day the journal shows: a date still being
+    // typed is applied first (the lists reloaded, "Выходной" set).
+    connect(Button8, &QPushButton::clicked, this, DateT->onShownDate(this, &TForm1::reload));
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, DateT->onShownDate(this, &TForm1::toggleApproval));
+    connect(Button1, &QPushButton::clicked, this, DateT->onShownDate(this, &TForm1::addRecord));
+    connect(Button2, &QPushButton::clicked, this, DateT->onShownDate(this, &TForm1::changeRecord));
+    connect(N21, &QAction::triggered, this, DateT->onShownDate(this, &TForm1::copyRecord));
+    connect(Button3, &QPushButton::clicked, this, DateT->onShownDate(this, &TForm1::deleteRecord));
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -278,14 +280,14 @@ void TForm1::connectWindows()
 {
     const auto wire = [this](QAction *item, auto open) {
         item->setEnabled(true);
-        connect(item, &QAction::triggered, this, [this, open] { dialogs::guarded(open, this); });
+        connect(item, &QAction::triggered, this, [this, open] { openWindow(open); });
     };
     wire(N1, [] { Form5->manage(); });
     wire(N3, [] { Form3->manage(); });
     wire(N4, [] { Form4->manage(); });
     wire(N6, [] { Form8->manage(); });
     wire(N8, [] { Form26->manage(); });
-    connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm1::openHouseholdWorks));
+    connect(Button5, &QPushButton::clicked, this, [this] { openHouseholdWorks(); });
     wire(N9, [] { Form27->openView(TForm27::Piecework); });
     wire(N10, [] { Form18->openForPreviousMonth(); });
     wire(N13, [this] { Form19->openFor(DateT->date()); });
@@ -319,11 +321,13 @@ void TForm1::showEvent(QShowEvent *event)
         dialogs::guarded([this] { activate(); }, this);
 }
 
-int TForm1::showModalChild(QDialog *window)
+void TForm1::openWindow(const std::function<void()> &open)
 {
-    const int result = dialogs::exec(window);
+    dialogs::guarded([&] {
+        DateT->commit();
+        open();
+    }, this);
     dialogs::guarded([this] { activate(); }, this);
-    return result;
 }
 
 void TForm1::reopenShiftLists()
@@ -437,6 +441,8 @@ void TForm1::changeRecord()
                            + ids::productKindName(data->asInt(QStringLiteral("naimen"))));
     Form11->Edit3->setText(data->asString(QStringLiteral("kol_vo")).trimmed());
     Form11->Edit4->setText(data->asString(QStringLiteral("brak")).trimmed());
+    // The record the editor changes, whatever the journal's list does meanwhile.
+    Form11->recordId = int(data->asInt(QStringLiteral("id")));
     Form11->workerId = int(data->asInt(QStringLiteral("w_id")));
     Form11->itemId = int(data->asInt(QStringLiteral("i_id")));
     Form11->operId = int(data->asInt(QStringLiteral("o_id")));
@@ -464,15 +470,17 @@ void TForm1::changeRecord()
 
 void TForm1::openHouseholdWorks()
 {
-    Form25->openOn(DateT->date());
-    showModalChild(Form25);
-    Form25->fatigue->close();
+    openWindow([this] {
+        Form25->openOn(DateT->date());
+        const auto close = qScopeGuard([] { Form25->fatigue->close(); });
+        dialogs::exec(Form25);
+    });
 }
 
 void TForm1::showEditor()
 {
     Form11->prepareForShowing();
-    showModalChild(Form11);
+    openWindow([] { dialogs::exec(Form11); });
 }
 
 void TForm1::copyRecord()
@@ -494,7 +502,7 @@ void TForm1::deleteRecord()
         return;
     }
     // The record goes together with its hours in the timesheet cell of its
-    // own day (the picker may hold a typed date that waits for Enter).
+    // own day.
     const QString id = data->asString(QStringLiteral("id"));
     records::remove(*DataModule6, QStringLiteral("delete from accounts_dep.smena where id=") + id);
     data->close();

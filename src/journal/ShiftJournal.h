@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class Command;
 class DBGrid;
 class DataSource;
@@ -84,9 +86,11 @@ public:
     // Brings the menu items to life for the windows that exist.
     void connectWindows();
 
-    // Shows a window modally from the journal; on return the journal is
-    // active again and shows today's records.
-    int showModalChild(QDialog *window);
+    // The one way the journal opens another window: a date typed but not yet
+    // applied is applied first; open shows the window modally; when it
+    // closes, whatever happened in it, the journal is active again and shows
+    // today's records.
+    void openWindow(const std::function<void()> &open);
 
 protected:
     void showEvent(QShowEvent *event) override;

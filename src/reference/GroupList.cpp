@@ -5,7 +5,6 @@
 #include "data/Dataset.h"
 #include "data/SqlFormat.h"
 #include "data/DataModule.h"
-#include "journal/ShiftJournal.h"
 #include "reference/GroupCard.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
@@ -87,7 +86,7 @@ void TForm26::manage()
     Button3->setText(QStringLiteral("Изменить"));
     Button1->show();
     Button2->show();
-    Form1->showModalChild(this);
+    dialogs::exec(this);
     item->close();
 }
 

@@ -109,6 +109,11 @@ void TForm22::deleteNorm()
     norm->refresh();
 }
 
+void TForm22::reject()
+{
+    dialogs::guarded([this] { save(); }, this);
+}
+
 void TForm22::save()
 {
     // Edited cells are stored as they are left; the price list shows the result.

@@ -26,7 +26,9 @@ public:
     void showFor(int operationId);
     void deleteNorm();
     void save();
-    void reject() override { save(); }
+    // Esc and the close box save as "Сохранить" does; a failure is shown and
+    // the window stays open, like any other handler's.
+    void reject() override;
 
 private:
     int m_operation = 0;

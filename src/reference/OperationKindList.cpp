@@ -4,7 +4,6 @@
 #include "data/Schema.h"
 #include "data/Table.h"
 #include "data/DataModule.h"
-#include "journal/ShiftJournal.h"
 #include "reference/OperationKindCard.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
@@ -59,7 +58,7 @@ void TForm8::manage()
     DataModule6->Vid_oper->setFiltered(false);
     DataModule6->Vid_oper->open();
     prepareManagement(Button2, {Button1, Button3});
-    Form1->showModalChild(this);
+    dialogs::exec(this);
     DataModule6->Vid_oper->close();
 }
 

@@ -104,7 +104,7 @@ void TForm4::manage()
     Tag = Manage;
     DataModule6->Oper->open();
     prepareManagement(Button2, {Button1, Button3});
-    Form1->showModalChild(this);
+    dialogs::exec(this);
     DataModule6->Oper->close();
 }
 

@@ -8,7 +8,6 @@
 #include "data/Transaction.h"
 #include "journal/RecordStore.h"
 #include "data/DataModule.h"
-#include "journal/ShiftJournal.h"
 #include "reference/ProductCard.h"
 #include "widgets/DBGrid.h"
 #include "widgets/Dialogs.h"
@@ -81,7 +80,7 @@ void TForm3::manage()
     Tag = Manage;
     DataModule6->Izdel->open();
     prepareManagement(Button2, {Button1, Button3});
-    Form1->showModalChild(this);
+    dialogs::exec(this);
     DataModule6->Izdel->close();
 }
 

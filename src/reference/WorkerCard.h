@@ -33,6 +33,10 @@ public:
 
     // Closes and reopens the three lookup tables.
     void reopenLookups();
+    // Sets the card up to change a worker: his name, and the lookups showing
+    // what is stored for him (his position text where a department or a
+    // position of that name exists, nothing otherwise).
+    void prepareChange(int id, const QString &fio, const QString &position);
     // "Записать".
     void save();
 
@@ -44,6 +48,10 @@ private:
     Table *m_department;
     Table *m_staffpos;
     Table *m_roles;
+    // What the worker being changed has stored, and whether the user chose a
+    // department since: an unchanged card writes the stored text back.
+    QString m_storedPosition;
+    bool m_departmentChosen = false;
 };
 
 extern TForm2 *Form2;

@@ -4,7 +4,6 @@
 #include "data/Command.h"
 #include "data/Dataset.h"
 #include "data/DataModule.h"
-#include "journal/ShiftJournal.h"
 #include "journal/BrigadeHoursDialog.h"
 #include "reference/WorkerCard.h"
 #include "widgets/DBGrid.h"
@@ -65,7 +64,7 @@ void TForm5::manage()
     DataModule6->Workers->open();
     prepareManagement(Button2, {Button1, Button3});
     picked = 0;
-    Form1->showModalChild(this);
+    dialogs::exec(this);
     DataModule6->Workers->close();
 }
 
@@ -101,10 +100,8 @@ void TForm5::takeRow()
     switch (Tag) {
     case Manage:
         Form2->setWindowTitle(QStringLiteral("Изменение данных работника"));
-        Form2->Tag = TForm2::Change;
-        Form2->reopenLookups();
-        Form2->Edit1->setText(workers->asString(QStringLiteral("fio")).trimmed());
-        Form2->workerKey = int(workers->asInt(QStringLiteral("id")));
+        Form2->prepareChange(int(workers->asInt(QStringLiteral("id"))), workers->asString(QStringLiteral("fio")),
+                             workers->asString(QStringLiteral("s_staffpos_hl")));
         dialogs::exec(Form2);
         workers->close();
         workers->open();

@@ -36,14 +36,19 @@ std::optional<hours::FatigueCell> storedCell(TDataModule6 &module, qint64 id)
 
 } // namespace
 
-QString hourlyPrice(double normPrice, bool holiday, bool night)
+double hourlyRate(double normPrice, bool holiday, bool night)
 {
     double price = normPrice;
     if (holiday)
         price *= 2;
     if (night)
         price *= 1.2;
-    return numbers::generalText(price);
+    return price;
+}
+
+QString hourlyPrice(double normPrice, bool holiday, bool night)
+{
+    return numbers::generalText(hourlyRate(normPrice, holiday, night));
 }
 
 void add(TDataModule6 &module, const Line &l)

@@ -28,7 +28,9 @@ struct Line
 };
 
 // The hourly price: the kind's norm price, doubled on a holiday, then raised
-// by a fifth at night; as statement text (150 → "360" on a holiday night).
+// by a fifth at night (150 → 360 on a holiday night); hourlyPrice gives it as
+// statement text.
+double hourlyRate(double normPrice, bool holiday, bool night);
 QString hourlyPrice(double normPrice, bool holiday, bool night);
 
 void add(TDataModule6 &module, const Line &line);

@@ -34,12 +34,14 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
         QStringLiteral("FROM accounts_dep.v_nom_f nf,"), QStringLiteral("cmn_classifier.item i,"), QStringLiteral("accounts_dep.person p"),
         QStringLiteral("WHERE i.id = nf.id_nom AND p.id::numeric = nf.id_p::numeric and nf.d_date<:data2 and nf.d_date>=:data1 "),
         QStringLiteral("GROUP BY i.id, i.s_caption, p.fio, nf.d_date"),
-        QStringLiteral("UNION"),
+        // Both sources add up: a household amount equal to a piece-work amount
+        // of the same worker, group and day is pay too, not a duplicate row.
+        QStringLiteral("UNION ALL"),
         QStringLiteral("SELECT p.fio,"), QStringLiteral("i.s_caption,"), QStringLiteral("i.id,"),
         QStringLiteral("sum(ns.f_sum)::numeric(15,2) AS sum,"), QStringLiteral("ns.d_date"),
         QStringLiteral("FROM accounts_dep.v_nom_s ns,"), QStringLiteral("cmn_classifier.item i,"), QStringLiteral("accounts_dep.person p"),
         QStringLiteral("WHERE i.id::numeric = ns.id_nom::numeric AND p.id = ns.id_p and ns.d_date<:data4 and ns.d_date>=:data3 "),
-        QStringLiteral("GROUP BY i.id, i.s_caption, p.fio, ns.d_date) slct  group by slct.fio, slct.s_caption, slct.id order by slct.s_caption, slct.fio;"),
+        QStringLiteral("GROUP BY i.id, i.s_caption, p.fio, ns.d_date) slct  group by slct.fio, slct.s_caption, slct.id order by slct.s_caption, slct.id, slct.fio;"),
     });
     H_Tabel->setExactDecimals(true);
     for (int i = 1; i <= 4; ++i)
@@ -52,7 +54,7 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
                                {QStringLiteral("s_nom"), QStringLiteral("Номенкл. гр."), 50},
                                {QStringLiteral("sum_all_12"), QStringLiteral("Сумма без РК"), 150}},
                               QStringLiteral("s_nom"), QStringLiteral("fio"),
-                              {QStringLiteral("sum_all"), QStringLiteral("sum_all_12")});
+                              {QStringLiteral("sum_all"), QStringLiteral("sum_all_12")}, QStringLiteral("id_nom"));
     DBGridEh1->setDataset(H_Tabel);
 
     Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Excel"));
@@ -117,7 +119,7 @@ void TForm30::exportToExcel()
     if (excel.OpenWorkbook(QString()) == -1)
         return;
     excel.SetVisible(false);
-    Button2->setText(QStringLiteral("Excel (0 из ...)"));
+    widgets::ExportProgress progress(Button2);
     excel.WriteCell(1, 1, 1, ComboBox1->currentText() + QLatin1Char(' ') + cb_year->currentText(), true, true, true);
     const QStringList header = {QStringLiteral("Общая ЗП"), QStringLiteral("Фамилия И.О."), QStringLiteral("Сумма (р.)"),
                                 QStringLiteral("Сумма без РК (р.)")};
@@ -125,7 +127,7 @@ void TForm30::exportToExcel()
         excel.WriteCell(1, c + 1, 2, header.at(c), true, true, true);
     double g = 0, g12 = 0, t = 0, t12 = 0;
     grouped::write(
-        excel, *H_Tabel, Button2,
+        excel, *H_Tabel, progress,
         [&](int r) {
             excel.WriteCell(1, 2, r, H_Tabel->asString(QStringLiteral("fio")).trimmed(), true, true, false);
             excel.WriteCell(1, 3, r, H_Tabel->asString(QStringLiteral("sum_all")), false, true, false);

@@ -3,13 +3,12 @@
 
 #include "data/Dataset.h"
 #include "reports/ExcelWriter.h"
-
-#include <QCoreApplication>
-#include <QPushButton>
+#include "widgets/Widgets.h"
 
 namespace grouped {
 
-void write(ExcelWriter &excel, Dataset &rows, QPushButton *button, const std::function<void(int row)> &writeRecord,
+void write(ExcelWriter &excel, Dataset &rows, widgets::ExportProgress &progress,
+           const std::function<void(int row)> &writeRecord,
            const std::function<void(int row, bool grand)> &writeTotal)
 {
     rows.first();
@@ -26,8 +25,7 @@ void write(ExcelWriter &excel, Dataset &rows, QPushButton *button, const std::fu
         }
         writeRecord(r);
         ++r;
-        button->setText(QStringLiteral("Excel (%1 из ...)").arg(r - 3));
-        QCoreApplication::processEvents();
+        progress.wrote(r - 3);
     }
     writeTotal(r, false);
     writeTotal(r + 1, true);

@@ -5,7 +5,9 @@
 
 class Dataset;
 class ExcelWriter;
-class QPushButton;
+namespace widgets {
+class ExportProgress;
+}
 
 namespace grouped {
 
@@ -13,9 +15,10 @@ namespace grouped {
 // each group's name (s_nom) in column 1 of the row above its records, a
 // total line after them, and the grand total after the last group. The
 // records go through writeRecord(row); writeTotal(row, grand) writes a total
-// line (grand: the last one, labelled in column 1). The button counts
-// "Excel (k из ...)" and the window repaints after each record.
-void write(ExcelWriter &excel, Dataset &rows, QPushButton *button, const std::function<void(int row)> &writeRecord,
+// line (grand: the last one, labelled in column 1). The progress counts the
+// rows written after each record.
+void write(ExcelWriter &excel, Dataset &rows, widgets::ExportProgress &progress,
+           const std::function<void(int row)> &writeRecord,
            const std::function<void(int row, bool grand)> &writeTotal);
 
 } // namespace grouped

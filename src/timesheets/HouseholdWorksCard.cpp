@@ -91,8 +91,11 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
     connect(Button4, &QPushButton::clicked, this, dialogs::handler(this, &TForm24::pickGroup));
     connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm24::save));
     connect(Button6, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cb_type_work, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { kindChosen(); });
-    connect(Edit6, &QLineEdit::textChanged, this, [this] { showSum(); });
+    // What the card shows is what a save stores: it follows the kind, the
+    // hours and the night box.
+    connect(cb_type_work, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { showPrice(); });
+    connect(Edit6, &QLineEdit::textChanged, this, [this] { showPrice(); });
+    connect(CBox1, &QCheckBox::toggled, this, [this] { showPrice(); });
 }
 
 TForm24::~TForm24()
@@ -111,9 +114,10 @@ void TForm24::prepareAdd()
     CBox1->setEnabled(true);
     workerId = 0;
     groupId = 0;
+    lineId = 0;
     cb_type_work->reload();
     cb_type_work->setKeyValue(7777);
-    kindChosen();
+    showPrice();
 }
 
 void TForm24::prepareChange(const Dataset &line)
@@ -124,29 +128,31 @@ void TForm24::prepareChange(const Dataset &line)
     Edit6->setText(line.asString(QStringLiteral("cnt")));
     groupId = line.asInt(QStringLiteral("id_nom"));
     workerId = line.asInt(QStringLiteral("id_p"));
+    lineId = line.asInt(QStringLiteral("id"));
     cb_type_work->reload();
     cb_type_work->setKeyValue(line.asInt(QStringLiteral("id_o")));
-    kindChosen();
     // The night flag of an existing line stays as it was entered.
     CBox1->setChecked(line.asInt(QStringLiteral("i_night")) != 0);
     CBox1->setEnabled(false);
+    showPrice();
 }
 
-void TForm24::kindChosen()
+double TForm24::priceToStore() const
 {
-    DBEdit1->setText(cb_type_work->currentIndex() >= 0 ? type_work->asString(QStringLiteral("price")) : QString());
-    showSum();
+    return fatigue::hourlyRate(type_work->asFloat(QStringLiteral("price")), Form25->CBox1->isChecked(),
+                               CBox1->isChecked());
 }
 
-void TForm24::showSum()
+void TForm24::showPrice()
 {
-    // The norm price times the hours typed, as the user types them.
-    if (cb_type_work->currentIndex() < 0) {
+    if (cb_type_work->currentIndex() < 0 || !type_work->isActive() || type_work->isNull(QStringLiteral("price"))) {
+        DBEdit1->clear();
         DBEdit2->clear();
         return;
     }
-    DBEdit2->setText(numbers::displayText(numbers::roundHalfEven(
-        type_work->asFloat(QStringLiteral("price")) * Edit6->text().toInt(), 2)));
+    const double price = priceToStore();
+    DBEdit1->setText(numbers::displayText(price));
+    DBEdit2->setText(numbers::displayText(numbers::roundHalfEven(price * Edit6->text().toInt(), 2)));
 }
 
 void TForm24::pickWorker()
@@ -195,11 +201,11 @@ void TForm24::save()
     line.hours = hours;
     line.holiday = list->CBox1->isChecked() ? 1 : 0;
     line.night = CBox1->isChecked() ? 1 : 0;
-    line.price = fatigue::hourlyPrice(type_work->asFloat(QStringLiteral("price")), line.holiday, line.night);
+    line.price = numbers::generalText(priceToStore());
 
     if (Tag == Add) {
         fatigue::add(*DataModule6, line);
-    } else if (!fatigue::change(*DataModule6, list->fatigue->asInt(QStringLiteral("id")), line)) {
+    } else if (!fatigue::change(*DataModule6, lineId, line)) {
         list->reloadLines();
         dialogs::error(QStringLiteral("Строка уже удалена на другом рабочем месте: изменения не записаны. Список обновлён."), this);
         return;

@@ -26,6 +26,8 @@ public:
     int Tag = Add;
     qint64 workerId = 0;
     qint64 groupId = 0;
+    // The line a change was opened on.
+    qint64 lineId = 0;
 
     QLineEdit *Edit1; // worker
     QPushButton *Button3;
@@ -33,8 +35,8 @@ public:
     QPushButton *Button4;
     LookupCombo *cb_type_work;
     DigitEdit *Edit6; // hours
-    QLineEdit *DBEdit1; // the kind's norm price
-    QLineEdit *DBEdit2; // norm price × hours
+    QLineEdit *DBEdit1; // the hourly price the line gets: norm × holiday × night
+    QLineEdit *DBEdit2; // that price × hours
     QCheckBox *CBox1;   // "Ночные"
     QPushButton *Button1; // "Записать"
     QPushButton *Button6; // "Выход"
@@ -51,9 +53,12 @@ public:
     void pickGroup();
     void save();
 
+    // The hourly price a save would store, from the kind's norm price, the
+    // list's "Выходной" and this card's "Ночные".
+    double priceToStore() const;
+
 private:
-    void kindChosen();
-    void showSum();
+    void showPrice();
 };
 
 extern TForm24 *Form24;

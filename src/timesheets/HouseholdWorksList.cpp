@@ -67,12 +67,14 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     layout->addLayout(widgets::buttonBar({Button5, Button6, Button7, Button1, DTPcker1, CBox1}, {Button8}));
     resize(1080, 480);
 
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, dialogs::handler(this, &TForm25::changeLine));
-    connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm25::addLine));
-    connect(Button6, &QPushButton::clicked, this, dialogs::handler(this, &TForm25::changeLine));
-    connect(Button7, &QPushButton::clicked, this, dialogs::handler(this, &TForm25::deleteLine));
-    connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm25::priceAveragePiecework));
     connect(DTPcker1, &DatePicker::dateAccepted, this, dialogs::handler(this, &TForm25::dateChanged));
+    // Each action works on the date the list shows: a date still being typed
+    // is applied first (the lines reloaded, "Выходной" set).
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, DTPcker1->onShownDate(this, &TForm25::changeLine));
+    connect(Button5, &QPushButton::clicked, this, DTPcker1->onShownDate(this, &TForm25::addLine));
+    connect(Button6, &QPushButton::clicked, this, DTPcker1->onShownDate(this, &TForm25::changeLine));
+    connect(Button7, &QPushButton::clicked, this, DTPcker1->onShownDate(this, &TForm25::deleteLine));
+    connect(Button1, &QPushButton::clicked, this, DTPcker1->onShownDate(this, &TForm25::priceAveragePiecework));
     connect(Button8, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -92,8 +92,9 @@ void rebuildShowingProgress(QProgressBar *bar, rebuild::Kind kind, int month, in
     bar->setMaximum(QDate(year, month, 1).daysInMonth());
     bar->setValue(1);
     bar->show();
+    int changed = 0;
     try {
-        rebuild::run(*DataModule6, kind, month, year, [bar](int day, int) {
+        changed = rebuild::runCounted(*DataModule6, kind, month, year, [bar](int day, int) {
             bar->setValue(day);
             bar->repaint();
         });
@@ -104,6 +105,10 @@ void rebuildShowingProgress(QProgressBar *bar, rebuild::Kind kind, int month, in
     }
     bar->hide();
     reopen();
+    // A rebuild that ran leaves a word of it, also when nothing needed it.
+    dialogs::message(changed == 0 ? QStringLiteral("Перестроено: табель уже совпадал с записями, ничего не изменено.")
+                                  : QStringLiteral("Перестроено: изменено ячеек — %1.").arg(changed),
+                     dialogs::applicationTitle(), dialogs::Icon::Information, dialogs::Buttons::Ok, parent);
 }
 
 void setPeriod(Dataset *dataset, const QString &prefix, int count, int month, int year)

@@ -40,7 +40,7 @@ int dayOf(const QString &field);
 QVariant dayTitleColour(int day, const QSet<int> &weekend, int days);
 
 // Runs a month rebuild with the progress bar moving day by day, then shows
-// the month again through reopen. The rebuild is one transaction: when it
+// the month again through reopen and says how many cells it changed. The rebuild is one transaction: when it
 // fails the month is as it was, so it is shown again before the error goes on.
 void rebuildShowingProgress(QProgressBar *bar, rebuild::Kind kind, int month, int year,
                             const std::function<void()> &reopen, QWidget *parent);

@@ -10,6 +10,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace rebuild {
 
 namespace {
@@ -38,13 +40,19 @@ QString deleteMonth(Kind kind, int month, int year)
            + n(month) + QStringLiteral(" and year=") + n(year);
 }
 
+// Writers of single cells wait while a month is made anew (they would
+// otherwise race the rebuild for rows of new keys); reads go on. Held to the
+// end of the running transaction.
+void holdWriters(TDataModule6 &module)
+{
+    module.DelSmena->execute(QStringLiteral("lock table accounts_dep.h_tabel in share row exclusive mode"));
+}
+
 template<typename Day>
 void eachDay(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress, Day day)
 {
     db::transaction(*module.ADO_DB, [&] {
-        // Writers of single cells wait while the month is made anew (they
-        // would otherwise race the rebuild for rows of new keys); reads go on.
-        module.DelSmena->execute(QStringLiteral("lock table accounts_dep.h_tabel in share row exclusive mode"));
+        holdWriters(module);
         module.DelSmena->execute(deleteMonth(kind, month, year));
         const int days = QDate(year, month, 1).daysInMonth();
         for (int i = 1; i <= days; ++i) {
@@ -212,11 +220,45 @@ QStringList differences(const MonthRows &before, const MonthRows &after)
     return lines;
 }
 
+int changedCells(const MonthRows &before, const MonthRows &after)
+{
+    const auto filled = [](const QStringList &cells) {
+        return int(std::count_if(cells.cbegin(), cells.cend(), [](const QString &c) { return !c.isEmpty(); }));
+    };
+    int count = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const auto now = after.constFind(it.key());
+        if (now == after.cend()) {
+            count += filled(it.value());
+            continue;
+        }
+        for (int d = 0; d < 31; ++d)
+            count += it.value().at(d) != now->at(d) ? 1 : 0;
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()))
+            count += filled(it.value());
+    return count;
+}
+
+int runCounted(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress)
+{
+    return db::transaction(*module.ADO_DB, [&] {
+        holdWriters(module);
+        const MonthRows before = readMonth(module, month, year);
+        run(module, kind, month, year, progress);
+        return changedCells(before, readMonth(module, month, year));
+    });
+}
+
 namespace {
 
 // Runs both rebuilds in the running transaction and says what they changed.
 QStringList runBoth(TDataModule6 &module, int month, int year)
 {
+    // The month is read under the same lock as the rebuilds: a save that
+    // commits while this waits for it is in both readings, not a difference.
+    holdWriters(module);
     const MonthRows before = readMonth(module, month, year);
     run(module, Kind::Shift, month, year);
     run(module, Kind::Fatigue, month, year);

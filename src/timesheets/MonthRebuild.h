@@ -41,6 +41,13 @@ using MonthRows = QMap<QString, QStringList>;
 MonthRows readMonth(TDataModule6 &module, int month, int year);
 // What differs between two readings, one line each; empty when they agree.
 QStringList differences(const MonthRows &before, const MonthRows &after);
+// How many day cells differ between two readings (a row only in one of them
+// counts with its filled cells).
+int changedCells(const MonthRows &before, const MonthRows &after);
+
+// run, saying how many day cells of the month it changed (read in the same
+// transaction, under the same lock).
+int runCounted(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress = {});
 
 // What both rebuilds would change in the month, without changing anything.
 QStringList check(TDataModule6 &module, int month, int year);

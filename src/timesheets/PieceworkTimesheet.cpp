@@ -14,7 +14,6 @@
 #include "widgets/Widgets.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QFont>
 #include <QHBoxLayout>
@@ -238,7 +237,7 @@ void TForm27::setView(View view)
     m_current = layout.dataset;
     DBGrid->setColumnVisible(NightColumn, layout.night);
     DBGrid->setColumnVisible(HourPriceColumn, layout.hourPrice);
-    DBGrid->setColumnWidth(NameColumn, nameWidth());
+    DBGrid->setGridColumnWidth(NameColumn, nameWidth());
 }
 
 int TForm27::nameWidth() const
@@ -259,7 +258,7 @@ void TForm27::openView(View view)
     month::offerYears(q_year, cb_year, today.year());
     monthChanged();
     dialogs::exec(this);
-    DBGrid->setColumnWidth(NameColumn, 208);
+    DBGrid->setGridColumnWidth(NameColumn, 208);
     DBGrid->setColumnVisible(NightColumn, true);
     DBGrid->setColumnVisible(HourPriceColumn, true);
     m_current->close();
@@ -308,7 +307,7 @@ void TForm27::styleDays(int month, int year)
         DBGrid->setColumnVisible(FirstDayColumn + d - 1, d <= days);
     // The name column takes the room of the hidden days, counted afresh at
     // every change of month, so it never creeps wider.
-    DBGrid->setColumnWidth(NameColumn, nameWidth() + 20 * (31 - days));
+    DBGrid->setGridColumnWidth(NameColumn, nameWidth() + 20 * (31 - days));
     DBGrid->datasetModel()->restyle();
 }
 
@@ -344,8 +343,7 @@ void TForm27::exportToExcel()
         return;
     {
         excel.SetVisible(false);
-        const int total = data->recordCount();
-        Button2->setText(QStringLiteral("Excel (0 из %1)").arg(total));
+        widgets::ExportProgress progress(Button2, data->recordCount());
         data->first();
         excel.WriteCell(1, 1, 1, monthTitle(), true, true, true);
         excel.WriteCell(1, 1, 2, QStringLiteral("Фамилия И.О."), true, true, true);
@@ -367,8 +365,7 @@ void TForm27::exportToExcel()
             excel.WriteCell(1, 35, row, data->asString(QStringLiteral("f_price")), false, true, false);
             if (Tag != General)
                 excel.WriteCell(1, 36, row, data->asString(QStringLiteral("average_price")), false, true, false);
-            Button2->setText(QStringLiteral("Excel (%1 из %2)").arg(++written).arg(total));
-            QCoreApplication::processEvents();
+            progress.wrote(++written);
         }
         excel.SetVisible(true);
     }

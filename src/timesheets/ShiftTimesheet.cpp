@@ -14,7 +14,6 @@
 #include "widgets/Widgets.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QFont>
 #include <QHBoxLayout>
@@ -237,6 +236,8 @@ void TForm19::print()
     const auto close = qScopeGuard([] { Form15->H_Tabel->close(); });
     Form15->QRLabel33 = ComboBox1->currentText() + QLatin1Char(' ') + ComboBox2->currentText() + QStringLiteral(" г.");
     Form15->preview(this);
+    // Back in this window after the preview: the export's count is over.
+    Button2->setText(QStringLiteral("Excel"));
 }
 
 void TForm19::exportToExcel()
@@ -248,8 +249,7 @@ void TForm19::exportToExcel()
     if (excel.OpenWorkbook(QString()) == -1)
         return;
     excel.SetVisible(false);
-    const int total = data->recordCount();
-    Button2->setText(QStringLiteral("Excel (0 из %1)").arg(total));
+    widgets::ExportProgress progress(Button2, data->recordCount());
     const widgets::Busy busy({Button1, Button2, Button5, Button6, Button4, ComboBox1, ComboBox2}, nullptr);
     data->first();
     excel.WriteCell(1, 1, 1, ComboBox1->currentText() + QLatin1Char(' ') + ComboBox2->currentText(), true, true, true);
@@ -267,8 +267,7 @@ void TForm19::exportToExcel()
             sum += data->asInt(field);
         }
         excel.WriteCell(1, 33, row, QString::number(sum), false, true, false);
-        Button2->setText(QStringLiteral("Excel (%1 из %2)").arg(row - 2).arg(total));
-        QCoreApplication::processEvents();
+        progress.wrote(row - 2);
     }
     excel.SetVisible(true);
 }

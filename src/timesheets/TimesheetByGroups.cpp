@@ -42,7 +42,8 @@ QStringList groupsQuery(int kind)
         QStringLiteral("from  cmn_contractor.person p, accounts_dep.h_tabel h, cmn_classifier.item i"),
         QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1 and h.id_nom=i.id").arg(k),
         QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption"),
-        QStringLiteral("order by s_nom, fio"),
+        // Groups may share a name: each group's rows stay together.
+        QStringLiteral("order by s_nom, id_nom, fio"),
     };
 }
 
@@ -80,7 +81,8 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent)
     columns.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66});
     columns.append({QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 66, Qt::AlignCenter});
     columns.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, Qt::AlignCenter});
-    DBGridEh1->setGridColumns(columns, QStringLiteral("s_nom"), QStringLiteral("fio"), {QStringLiteral("f_price")});
+    DBGridEh1->setGridColumns(columns, QStringLiteral("s_nom"), QStringLiteral("fio"), {QStringLiteral("f_price")},
+                              QStringLiteral("id_nom"));
     DBGridEh1->setCellStyle([this](const Dataset &, int, const QString &field, int role) -> QVariant {
         const int day = month::dayOf(field);
         if (role != Qt::ForegroundRole || day == 0)
@@ -172,7 +174,7 @@ void TForm31::exportToExcel()
     if (excel.OpenWorkbook(QString()) == -1)
         return;
     excel.SetVisible(false);
-    Button2->setText(QStringLiteral("Excel (0 из ...)"));
+    widgets::ExportProgress progress(Button2);
     excel.WriteCell(1, 1, 1, ComboBox1->currentText() + QLatin1Char(' ') + cb_year->currentText(), true, true, true);
     excel.WriteCell(1, 1, 2, Tag == 7778 ? QStringLiteral("СР. СДЕЛЬНАЯ") : QStringLiteral("ХОЗ. РАБОТЫ"), true, true, true);
     excel.WriteCell(1, 2, 2, QStringLiteral("Фамилия И.О."), true, true, true);
@@ -183,7 +185,7 @@ void TForm31::exportToExcel()
     excel.WriteCell(1, 37, 2, QStringLiteral("Час (р.)"), true, true, true);
     double g = 0, t = 0;
     grouped::write(
-        excel, *q, Button2,
+        excel, *q, progress,
         [&](int r) {
             excel.WriteCell(1, 2, r, q->asString(QStringLiteral("fio")).trimmed(), true, true, false);
             excel.WriteCell(1, 3, r, q->asString(QStringLiteral("s_night")), true, true, false);

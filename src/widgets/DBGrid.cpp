@@ -113,6 +113,7 @@ void DBGrid::followDataset(int row)
 void DBGrid::setGridColumns(const QVector<GridColumn> &columns, const QVector<bool> &visible)
 {
     m_visible = visible;
+    m_widths.clear();
     m_model->setColumns(columns);
     applyWidths();
 }
@@ -123,6 +124,14 @@ void DBGrid::setColumnVisible(int column, bool visible)
         m_visible.resize(qMax(column + 1, int(m_model->columns().size())), true);
     m_visible[column] = visible;
     setColumnHidden(column, !visible);
+}
+
+void DBGrid::setGridColumnWidth(int column, int width)
+{
+    if (m_widths.size() <= column)
+        m_widths.resize(qMax(column + 1, int(m_model->columns().size())), 0);
+    m_widths[column] = width;
+    setColumnWidth(column, width);
 }
 
 void DBGrid::applyWidths()
@@ -136,7 +145,8 @@ void DBGrid::applyWidths()
         // (day numbers excepted, their narrow columns are the point).
         const QString &title = columns.at(c).title;
         const int need = title.size() > 2 ? metrics.horizontalAdvance(title) + 12 : 0;
-        setColumnWidth(c, qMax(columns.at(c).width, need));
+        const int width = c < m_widths.size() && m_widths.at(c) > 0 ? m_widths.at(c) : columns.at(c).width;
+        setColumnWidth(c, qMax(width, need));
         setColumnHidden(c, c < m_visible.size() && !m_visible.at(c));
     }
 }

@@ -27,6 +27,8 @@ public:
     void setGridColumns(const QVector<GridColumn> &columns, const QVector<bool> &visible = {});
     // Shows or hides a column for good (it stays so when the data reloads).
     void setColumnVisible(int column, bool visible);
+    // Gives a column its width for good (it stays so when the data reloads).
+    void setGridColumnWidth(int column, int width);
     // An editable grid posts each edited cell (see DatasetModel::setEditable).
     void setEditable(bool editable, bool appendRow = false, std::function<void(Table &)> fill = {});
     void setCellStyle(DatasetModel::CellStyle style) { m_model->setCellStyle(std::move(style)); }
@@ -41,5 +43,6 @@ private:
     DatasetModel *m_model;
     QPointer<DataSource> m_source;
     QVector<bool> m_visible;
+    QVector<int> m_widths; // set by the window; 0: the column's own
     bool m_syncing = false;
 };

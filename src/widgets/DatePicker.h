@@ -1,10 +1,20 @@
-// A date field that reports a date only when it is chosen.
+// A date field whose window acts on one date: the one it shows.
 #pragma once
 
+#include "widgets/Dialogs.h"
+
+#include <QDate>
 #include <QDateEdit>
 
-// A date field with a calendar drop-down. It reports a chosen date only when
-// the calendar closes on a date or Enter is pressed; typing alone reports nothing.
+// A date field with a calendar drop-down. However its date changes — a day
+// picked in the calendar, a date typed, arrow keys, the wheel — the change is
+// reported through dateAccepted before anything else can read it:
+//  - the calendar and Enter report at once (also the same date: a reload);
+//  - a step (arrow keys, Page Up/Down, wheel) reports the new date at once;
+//  - typing reports when it ends: Enter, the focus leaving, or commit(),
+//    which every action of the window calls first.
+// Typing replaces the date from the section typed into, so a click and
+// "05.12.2026" (or "05122026") gives that date whatever was there before.
 class DatePicker : public QDateEdit
 {
     Q_OBJECT
@@ -12,9 +22,47 @@ class DatePicker : public QDateEdit
 public:
     explicit DatePicker(QWidget *parent = nullptr);
 
+    // Reports a date that was changed but not yet reported (typing in progress).
+    void commit();
+    // True while the field holds a date not yet reported.
+    bool isPending() const { return date() != m_reported; }
+
+    // A slot for an action of the window on the date this field shows: a
+    // date still being typed is applied first, then the action runs guarded.
+    template<typename W>
+    auto onShownDate(W *window, void (W::*action)())
+    {
+        return [this, window, action] {
+            dialogs::guarded([&] {
+                commit();
+                (window->*action)();
+            }, window);
+        };
+    }
+
 signals:
     void dateAccepted(const QDate &date);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void stepBy(int steps) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void report();
+    void endTyping() { m_typing = false; }
+    // Applies the typed characters to the date they started from.
+    void applyTyped();
+
+    // The date last reported, or set from code.
+    QDate m_reported;
+    // A change made by the user, not yet reported.
+    bool m_byUser = false;
+    bool m_typing = false;
+    int m_typingFrom = 0; // 0 day, 1 month, 2 year
+    QString m_typed;
+    QDate m_typingBase;
 };

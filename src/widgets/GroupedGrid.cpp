@@ -1,6 +1,7 @@
 // The grouped grid of the timesheets by nomenclature group.
 #include "GroupedGrid.h"
 
+#include "data/Dataset.h"
 #include "widgets/GroupingModel.h"
 
 #include <QHeaderView>
@@ -25,13 +26,18 @@ void GroupedGrid::setDataset(Dataset *dataset) { m_source->setDataset(dataset); 
 Dataset *GroupedGrid::dataset() const { return m_source->dataset(); }
 
 void GroupedGrid::setGridColumns(const QVector<GridColumn> &columns, const QString &groupField,
-                                 const QString &labelField, const QStringList &summedFields)
+                                 const QString &labelField, const QStringList &summedFields, const QString &keyField)
 {
     m_source->setColumns(columns);
     QVector<int> summed;
     for (const QString &field : summedFields)
         summed.append(m_source->columnOf(field));
     m_grouping->setGrouping(m_source->columnOf(groupField), m_source->columnOf(labelField), summed);
+    if (!keyField.isEmpty())
+        m_grouping->setGroupKey([this, keyField](int row) {
+            const Dataset *data = dataset();
+            return data ? data->valueAt(row, data->fieldIndex(keyField)) : QVariant();
+        });
     for (int c = 0; c < columns.size(); ++c) {
         setColumnWidth(c, columns.at(c).width);
         setColumnHidden(c, columns.at(c).field == groupField);

@@ -20,8 +20,10 @@ public:
 
     void setDataset(Dataset *dataset);
     Dataset *dataset() const;
+    // keyField, when given, is the dataset field that tells groups apart
+    // (an id), so groups sharing a name are not merged.
     void setGridColumns(const QVector<GridColumn> &columns, const QString &groupField, const QString &labelField,
-                        const QStringList &summedFields);
+                        const QStringList &summedFields, const QString &keyField = {});
     void setCellStyle(DatasetModel::CellStyle style);
     void setTitleStyle(DatasetModel::TitleStyle style);
     DatasetModel *datasetModel() const { return m_source; }

@@ -20,6 +20,19 @@ void GroupingModel::setGrouping(int groupColumn, int labelColumn, const QVector<
     endResetModel();
 }
 
+void GroupingModel::setGroupKey(GroupKey key)
+{
+    beginResetModel();
+    m_key = std::move(key);
+    rebuild();
+    endResetModel();
+}
+
+QVariant GroupingModel::keyOf(int sourceRow) const
+{
+    return m_key ? m_key(sourceRow) : sourceModel()->index(sourceRow, m_groupColumn).data(Qt::EditRole);
+}
+
 void GroupingModel::setSourceModel(QAbstractItemModel *source)
 {
     beginResetModel();
@@ -81,8 +94,7 @@ void GroupingModel::rebuild()
     m_proxyRowOfSource.resize(count);
     int first = 0;
     for (int r = 0; r < count; ++r) {
-        const QVariant key = source->index(r, m_groupColumn).data(Qt::EditRole);
-        if (r == 0 || key != source->index(r - 1, m_groupColumn).data(Qt::EditRole)) {
+        if (r == 0 || keyOf(r) != keyOf(r - 1)) {
             if (r > 0)
                 m_rows.append({RowKind::Footer, first, r - 1, sumsOf(first, r - 1)});
             first = r;

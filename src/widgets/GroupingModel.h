@@ -4,8 +4,11 @@
 #include <QAbstractProxyModel>
 #include <QVector>
 
+#include <functional>
+
 // A proxy over a table model: the source rows in their order, grouped by the
-// value of one column (consecutive equal values form a group). Each group
+// value of one column (consecutive equal values form a group, or equal keys
+// when a key is set). Each group
 // opens with a row showing its name in the label column and closes with a
 // footer row: "ИТОГО:" in the label column and, in the summed columns, the
 // group's sums with two decimals. Group and footer rows are bold; the grid
@@ -20,6 +23,11 @@ public:
     // groupColumn: the column whose value forms the groups; labelColumn: where
     // a group's name and "ИТОГО:" stand; summed: the columns a footer sums.
     void setGrouping(int groupColumn, int labelColumn, const QVector<int> &summed);
+    // What makes rows one group, when it is not the group column's value
+    // (groups that share a name but not their id stay apart); the group row
+    // still shows the group column. Takes a source row.
+    using GroupKey = std::function<QVariant(int sourceRow)>;
+    void setGroupKey(GroupKey key);
 
     enum class RowKind { Group, Data, Footer };
     RowKind rowKind(int row) const;
@@ -47,10 +55,12 @@ private:
     void rebuild();
     void rebuildKeepingShape();
     QVector<double> sumsOf(int first, int last) const;
+    QVariant keyOf(int sourceRow) const;
 
     QVector<Row> m_rows;
     QVector<int> m_proxyRowOfSource;
     int m_groupColumn = 0;
     int m_labelColumn = 0;
     QVector<int> m_summed;
+    GroupKey m_key;
 };

@@ -1,6 +1,7 @@
 // Small helpers every window uses to build its controls.
 #include "Widgets.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -47,6 +48,31 @@ Busy::~Busy()
         w->setEnabled(true);
     if (m_grid)
         m_grid->setUpdatesEnabled(true);
+}
+
+ExportProgress::ExportProgress(QPushButton *button, int total)
+    : m_button(button), m_total(total < 0 ? QStringLiteral("...") : QString::number(total))
+{
+    show(0);
+}
+
+ExportProgress::~ExportProgress()
+{
+    if (!m_button->window()->isVisible())
+        m_button->setText(QStringLiteral("Excel"));
+}
+
+void ExportProgress::show(int written)
+{
+    // Once the window is closed its button keeps the caption the closing gave it.
+    if (m_button->window()->isVisible())
+        m_button->setText(QStringLiteral("Excel (%1 из %2)").arg(written).arg(m_total));
+}
+
+void ExportProgress::wrote(int written)
+{
+    show(written);
+    QCoreApplication::processEvents();
 }
 
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -42,6 +42,27 @@ private:
     QWidget *m_grid;
 };
 
+// The count an export shows on its button while it writes: "Excel (k из N)",
+// or "Excel (k из ...)" when N is not known ahead; the window repaints after
+// each row. A window closed during the export has its button read "Excel"
+// again when the export ends, as after any other closing.
+class ExportProgress
+{
+public:
+    explicit ExportProgress(QPushButton *button, int total = -1);
+    ~ExportProgress();
+    ExportProgress(const ExportProgress &) = delete;
+    ExportProgress &operator=(const ExportProgress &) = delete;
+
+    // written rows so far.
+    void wrote(int written);
+
+private:
+    void show(int written);
+    QPushButton *m_button;
+    QString m_total;
+};
+
 // The hourglass for as long as it lives.
 class WaitCursor
 {

@@ -10,6 +10,7 @@
 #include "journal/BrigadeHoursDialog.h"
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
+#include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/NumberEdits.h"
 #include "widgets/RadioGroup.h"
@@ -74,6 +75,32 @@ class TestEditor : public QObject
         };
         journal->addRecord();
         dialogs->onExec = {};
+    }
+
+    // A record written by another workstation (no timesheet upkeep).
+    int insertRecord(int worker, const QDate &day, int hours)
+    {
+        execSql(*db, QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+                                    "time, vvod, ok, prize) values (%1, 101, %2, 2.5, 10, 0, '%3', 1, 0, %4, '%3', 'no', 0)")
+                         .arg(worker).arg(operationOf(101, 3)).arg(day.toString("dd.MM.yyyy")).arg(hours));
+        return value(QStringLiteral("select max(id) from accounts_dep.smena")).toInt();
+    }
+    // The journal on screen on a day, reached by typing the date and Enter.
+    void journalOn(const QDate &day)
+    {
+        showActive(journal);
+        typeDate(journal->DateT, day.toString("dd.MM.yyyy"));
+        QTest::keyClick(journal->DateT, Qt::Key_Return);
+        QCOMPARE(journal->ShiftData()->param("data").toDate(), day);
+    }
+    // A click on a record of the journal's list.
+    void clickRecord(int id)
+    {
+        Dataset *list = journal->ShiftData();
+        QVERIFY(list->locate("id", id));
+        DBGrid *grid = journal->DBGrid2;
+        click(grid->viewport(), grid->visualRect(grid->model()->index(list->currentRow(), 0)).center());
+        QCOMPARE(list->asInt("id"), id);
     }
 
 private slots:
@@ -406,6 +433,64 @@ private slots:
         QVERIFY(dialogs->texts().contains(QStringLiteral("У записи 0 часов: доплату бригаде рассчитать нельзя. Укажите время записи.")));
         QCOMPARE(value("select count(*) from accounts_dep.person_temp").toInt(), 0);
         QCOMPARE(value("select count(*) from accounts_dep.smena where o_id=7779").toInt(), 0);
+    }
+
+    // "Изменить" on a record another workstation deletes meanwhile: the first
+    // "Запись" says so, the second writes nothing, least of all into the
+    // record the journal's list now stands on.
+    void changeOfARecordDeletedElsewhere()
+    {
+        program.reset(); // an administrator changes records
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
+        dialogs = &program->dialogs;
+        journal = program->journal;
+        const QDate day(2020, 4, 14);
+        const int gone = insertRecord(104, day, 5);
+        const int kept = insertRecord(105, day, 6);
+        journalOn(day);
+        clickRecord(gone);
+        bool locked = false;
+        dialogs->whenShown(Form11, [&] {
+            execSql(*db, QStringLiteral("delete from accounts_dep.smena where id=%1").arg(gone));
+            Form11->Edit3->selectAll();
+            QTest::keyClicks(Form11->Edit3, QStringLiteral("99"));
+            click(Form11->Button1);
+            click(Form11->Button1);
+            QTest::keyClick(Form11, Qt::Key_Return); // the default button
+            locked = !Form11->Button1->isEnabled() && !Form11->Edit3->isEnabled();
+        });
+        click(journal->Button2);
+        QCOMPARE(dialogs->texts(), QStringList{QStringLiteral("Позиция уже удалена на другом рабочем месте: изменения не "
+                                                              "записаны. Список обновлён.")});
+        QVERIFY(locked);
+        QCOMPARE(value(QStringLiteral("select w_id||'|'||kol_vo||'|'||time from accounts_dep.smena where id=%1").arg(kept)).toString(),
+                 QStringLiteral("105|10|6"));
+        QCOMPARE(value("select count(*) from accounts_dep.smena where kol_vo=99").toInt(), 0);
+        // The next opening writes again.
+        QVERIFY(Form11->Button1->isEnabled());
+        journal->hide();
+    }
+
+    // A save refused as a duplicate writes nothing, not even the timesheet
+    // row it locked to check.
+    void refusedDuplicateWritesNothing()
+    {
+        const QDate day(2020, 5, 12);
+        insertRecord(108, day, 8);
+        const auto rows = [&] { return value("select count(*) from accounts_dep.h_tabel where w_id=108 and month=5 and year=2020").toInt(); };
+        QCOMPARE(rows(), 0);
+        journalOn(day);
+        dialogs->whenShown(Form11, [&] {
+            fill(108, 101, 3, 2.5, "10", "0");
+            typeDate(Form11->DTimeP, day.toString("dd.MM.yyyy"));
+            Form11->Edit6->selectAll();
+            QTest::keyClicks(Form11->Edit6, QStringLiteral("8"));
+            click(Form11->Button1);
+        });
+        click(journal->Button1);
+        QCOMPARE(dialogs->texts(), QStringList{QStringLiteral("Позиция с такими параметрами уже заведена!")});
+        QCOMPARE(rows(), 0);
+        journal->hide();
     }
 };
 

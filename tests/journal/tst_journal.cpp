@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace testsupport;
@@ -236,25 +238,129 @@ private slots:
         QCOMPARE(Form11->Edit6->text(), QStringLiteral("0"));
     }
 
-    void returningFromAWindowShowsToday()
+    // Every window the journal opens, however it is closed, leaves the journal
+    // on today's records, and "Добавить" then presets today.
+    void backOnTodayFromEveryWindow_data()
     {
-        showDay(Monday);
-        journal->N1->trigger(); // the workers list, modally
-        QCOMPARE(dialogs->shownDialogs, QStringList{"Form5"});
-        QCOMPARE(journal->DateT->date(), QDate::currentDate());
-        QCOMPARE(journal->ShiftData()->param("data").toDate(), QDate::currentDate());
+        QTest::addColumn<QString>("opener"); // a menu item or a button of the journal
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("closeBox"); // the close box; otherwise Esc
+        const struct { const char *opener, *window; bool closeBox; } rows[] = {
+            {"N1", "Form5", false},   {"N4", "Form4", true},    {"N9", "Form27", false}, {"N13", "Form19", true},
+            {"N20", "Form27", true},  {"N22", "Form31", false}, {"N18", "Form27", false}, {"N19", "Form31", true},
+            {"N17", "Form27", true},  {"N23", "Form30", false}, {"N10", "Form18", true},  {"Button5", "Form25", false},
+            {"Button1", "Form11", true},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.opener) << QString::fromLatin1(r.opener) << QString::fromLatin1(r.window) << r.closeBox;
     }
-
-    void dateChangesOnlyOnEnter()
+    void backOnTodayFromEveryWindow()
     {
-        addRecord(110, 3, Monday, 8, "no");
-        journal->RadioButton3->click();
-        showDay(Monday.addDays(1));
-        journal->DateT->setDate(Monday); // typed, no Enter yet
-        QCOMPARE(journal->ShiftData()->param("data").toDate(), Monday.addDays(1));
+        QFETCH(QString, opener);
+        QFETCH(QString, window);
+        QFETCH(bool, closeBox);
+        showActive(journal);
+        typeDate(journal->DateT, Monday.toString("dd.MM.yyyy"));
         QTest::keyClick(journal->DateT, Qt::Key_Return);
         QCOMPARE(journal->ShiftData()->param("data").toDate(), Monday);
-        QCOMPARE(journal->ShiftData()->recordCount(), 1);
+
+        auto *shown = journal->findChild<QDialog *>(window);
+        QVERIFY(shown);
+        bool wasShown = false;
+        dialogs->whenShown(shown, [&] {
+            wasShown = shown->isVisible();
+            if (closeBox)
+                shown->close();
+            else
+                QTest::keyClick(shown, Qt::Key_Escape);
+            QVERIFY(!shown->isVisible());
+        });
+        if (auto *item = journal->findChild<QAction *>(opener))
+            item->trigger();
+        else
+            click(journal->findChild<QPushButton *>(opener));
+        QVERIFY(wasShown);
+        QCOMPARE(journal->DateT->date(), QDate::currentDate());
+        QCOMPARE(journal->ShiftData()->param("data").toDate(), QDate::currentDate());
+
+        QDate preset;
+        dialogs->whenShown(Form11, [&] { preset = Form11->DTimeP->date(); });
+        click(journal->Button1);
+        QCOMPARE(preset, QDate::currentDate());
+        journal->hide();
+    }
+
+    // However the journal's date changes, the lists and "Выходной" follow it
+    // before anything else reads it: "Добавить" right after typing a date
+    // presets that date, with that date's day-off flag.
+    void dateChangesHoweverItIsMade_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QDate>("shown");
+        QTest::newRow("typed, then Добавить") << "add" << Saturday;
+        QTest::newRow("typed and Enter") << "enter" << Saturday;
+        QTest::newRow("typed, then the grid") << "grid" << Saturday;
+        QTest::newRow("typed without separators") << "digits" << Saturday;
+        QTest::newRow("arrow key") << "up" << Saturday;
+        QTest::newRow("mouse wheel") << "wheel" << Saturday;
+        QTest::newRow("typed back to a weekday") << "weekday" << Monday;
+    }
+    void dateChangesHoweverItIsMade()
+    {
+        QFETCH(QString, how);
+        QFETCH(QDate, shown);
+        addRecord(111, 1, shown, 4, "no");
+        const auto tidy = qScopeGuard([&] { execSql(*db, QStringLiteral("delete from accounts_dep.smena where w_id=111")); });
+        showActive(journal);
+        typeDate(journal->DateT, Saturday.addDays(-1).toString("dd.MM.yyyy"));
+        QTest::keyClick(journal->DateT, Qt::Key_Return);
+        QVERIFY(!journal->CBox1->isChecked()); // a Friday
+        QDate preset;
+        bool dayOffWhenAdding = false;
+        QDate listed;
+        dialogs->whenShown(Form11, [&] {
+            preset = Form11->DTimeP->date();
+            dayOffWhenAdding = journal->CBox1->isChecked();
+            listed = journal->ShiftData()->param("data").toDate();
+        });
+        if (how == "add") {
+            typeDate(journal->DateT, shown.toString("dd.MM.yyyy"));
+            click(journal->Button1);
+            QCOMPARE(preset, shown);
+            QCOMPARE(listed, shown);
+            QVERIFY(dayOffWhenAdding);
+            journal->hide();
+            return; // back from the editor the journal shows today
+        } else if (how == "enter") {
+            typeDate(journal->DateT, shown.toString("dd.MM.yyyy"));
+            QTest::keyClick(journal->DateT, Qt::Key_Return);
+        } else if (how == "grid") {
+            typeDate(journal->DateT, shown.toString("dd.MM.yyyy"));
+            click(journal->DBGrid2->viewport());
+        } else if (how == "digits") {
+            typeDate(journal->DateT, shown.toString("ddMMyyyy"));
+            QTest::keyClick(journal->DateT, Qt::Key_Enter);
+        } else if (how == "up") {
+            click(journal->DateT->findChild<QLineEdit *>(), QPoint(6, journal->DateT->height() / 2));
+            QTest::keyClick(journal->DateT, Qt::Key_Up);
+        } else if (how == "wheel") {
+            click(journal->DateT->findChild<QLineEdit *>(), QPoint(6, journal->DateT->height() / 2));
+            const QPointF at(journal->DateT->rect().center());
+            QWheelEvent wheel(at, journal->DateT->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(journal->DateT, &wheel);
+        } else if (how == "weekday") {
+            typeDate(journal->DateT, Saturday.toString("dd.MM.yyyy"));
+            QTest::keyClick(journal->DateT, Qt::Key_Return);
+            QVERIFY(journal->CBox1->isChecked());
+            typeDate(journal->DateT, shown.toString("dd.MM.yyyy"));
+            click(journal->Button8); // "Обновить"
+        }
+        QCOMPARE(journal->DateT->date(), shown);
+        QCOMPARE(journal->ShiftData()->param("data").toDate(), shown);
+        QVERIFY(journal->ShiftData()->locate("w_id", 111));
+        QCOMPARE(journal->CBox1->isChecked(), shown.dayOfWeek() >= 6);
+        journal->hide();
     }
 
     void changeAndCopyPrepareTheEditor()

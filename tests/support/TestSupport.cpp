@@ -9,6 +9,7 @@
 #include "data/DataModule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -270,7 +272,44 @@ dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const Q
 int ScriptedDialogs::exec(QDialog *dialog)
 {
     shownDialogs.append(dialog->objectName());
+    if (const auto script = m_scripts.take(dialog)) {
+        dialog->setResult(QDialog::Rejected);
+        showActive(dialog);
+        script();
+        if (dialog->isVisible())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        if (dialog->isVisible())
+            dialog->reject();
+        return dialog->result();
+    }
     return onExec ? onExec(dialog) : QDialog::Rejected;
+}
+
+void ScriptedDialogs::whenShown(QDialog *window, std::function<void()> script)
+{
+    m_scripts.insert(window, std::move(script));
+}
+
+void click(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
+}
+
+void typeDate(QWidget *dateField, const QString &text)
+{
+    // The line edit inside takes the click: its left end is the day.
+    QWidget *edit = dateField->findChild<QLineEdit *>();
+    click(edit ? edit : dateField, QPoint(6, dateField->height() / 2));
+    QTest::keyClicks(dateField, text);
+}
+
+void showActive(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window, 1000))
+        qWarning("window %s did not become active", qPrintable(window->objectName()));
 }
 
 QStringList ScriptedDialogs::texts() const

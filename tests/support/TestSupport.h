@@ -2,7 +2,9 @@
 
 #include "widgets/Dialogs.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -79,6 +81,13 @@ void screenshot(QWidget *window, const QString &name);
 // Types a text into a widget key by key, as a user would (any alphabet).
 void typeText(QWidget *widget, const QString &text);
 
+// A left click in the middle of a widget (or at a point of it).
+void click(QWidget *widget, QPoint at = {});
+// Clicks into a date field's day and types a date, as a person would (no Enter).
+void typeDate(QWidget *dateField, const QString &text);
+// Shows a window and makes it the active one, so that focus moves as on a desktop.
+void showActive(QWidget *window);
+
 // Records every message box and modal window instead of showing it.
 class ScriptedDialogs : public dialogs::Seam
 {
@@ -101,11 +110,19 @@ public:
     // Decides the result of a modal window; Rejected when unset.
     std::function<int(QDialog *)> onExec;
 
+    // The next time window is opened modally it is shown for real and the
+    // script acts in it as a person would (key and mouse events); a window
+    // the script leaves open is closed with Esc. Takes precedence over onExec.
+    void whenShown(QDialog *window, std::function<void()> script);
+
     dialogs::Answer message(QWidget *parent, const QString &text, const QString &caption,
                             dialogs::Icon icon, dialogs::Buttons buttons) override;
     int exec(QDialog *dialog) override;
 
     QStringList texts() const;
+
+private:
+    QHash<QDialog *, std::function<void()>> m_scripts;
 };
 
 // The program started on a database and signed in with an access code, its
