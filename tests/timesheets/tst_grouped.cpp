@@ -58,6 +58,42 @@ class TestGrouped : public QObject
                          .arg(group).arg(kind).arg(worker).arg(hours).arg(price).arg(night).arg(day));
     }
 
+    // Each group of a grouped grid as "name=total", in order: the group row's
+    // name and its footer's sum of field.
+    static QStringList gridGroups(GroupedGrid *grid, const QString &field)
+    {
+        GroupingModel *model = grid->groupingModel();
+        const int label = grid->datasetModel()->columnOf(QStringLiteral("fio"));
+        const int summed = grid->datasetModel()->columnOf(field);
+        QStringList groups;
+        QString name;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->rowKind(r) == GroupingModel::RowKind::Group)
+                name = model->index(r, label).data().toString();
+            else if (model->rowKind(r) == GroupingModel::RowKind::Footer)
+                groups.append(name + QLatin1Char('=')
+                              + QString::number(model->index(r, summed).data().toString().replace(',', '.').toDouble()));
+        }
+        return groups;
+    }
+    // The same of an exported sheet: a group's name in column 1, its total
+    // line "ИТОГО:" in column 2 with the total in totalColumn; and the grand total.
+    static QStringList sheetGroups(const QJsonArray &sheet, int totalColumn, double *grand)
+    {
+        QStringList groups;
+        QString name;
+        for (int r = 2; r < sheet.size(); ++r) {
+            const QJsonArray row = sheet.at(r).toArray();
+            if (row.at(0).toString() == QStringLiteral("ИТОГО:"))
+                *grand = row.at(totalColumn).toDouble();
+            else if (row.at(1).toString() == QStringLiteral("ИТОГО:"))
+                groups.append(name + QLatin1Char('=') + QString::number(row.at(totalColumn).toDouble()));
+            else if (!row.at(0).toString().isEmpty())
+                name = row.at(0).toString();
+        }
+        return groups;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -281,6 +317,68 @@ private slots:
                                                                qEnvironmentVariable("SMENA_SCREENSHOTS") + QStringLiteral("/timesheet-print")});
         });
         QVERIFY(!DataModule6->H_Tabel_1->isActive());
+    }
+    // May 2024: a's piece work and household works of equal amounts in one
+    // group on one day both count; two groups of the same name stay apart, so
+    // the grid and the workbook show the same groups with the same totals.
+    void groupsAndAmountsAsStored_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("summed");
+        QTest::addColumn<int>("totalColumn");
+        QTest::newRow("Общий табель ЗП") << "N23" << "sum_all" << 2;
+        QTest::newRow("Табель хоз. работ по номенклатуре") << "N22" << "f_price" << 35;
+    }
+    void groupsAndAmountsAsStored()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, summed);
+        QFETCH(int, totalColumn);
+        static qint64 twin1 = 0, twin2 = 0, own = 0;
+        if (!twin1) {
+            own = value("select id_class_item from cmn_gds_and_srv.gds_and_srv where id=101").toLongLong();
+            execSql(*db, QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize) "
+                                        "values (%1, 101, (select min(id) from accounts_dep.oper where i_id=101), 12.5, 10, 0, '06.05.2024', 1, 0, 8, '06.05.2024', 'no', 0)").arg(a));
+            execSql(*db, QStringLiteral("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price, i_night) "
+                                        "values (%1, 7777, %2, '06.05.2024', 5, 2024, 5, 25, 0)").arg(own).arg(a));
+            twin1 = value("insert into cmn_classifier.item (s_caption) values ('Двойник') returning id").toLongLong();
+            twin2 = value("insert into cmn_classifier.item (s_caption) values ('Двойник') returning id").toLongLong();
+            // By name the rows would interleave: a and c in one twin, b in the other.
+            const struct { qint64 worker, group; int hours; } lines[] = {{a, twin1, 1}, {b, twin2, 2}, {c, twin1, 3}};
+            for (const auto &l : lines)
+                execSql(*db, QStringLiteral("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price, i_night) "
+                                            "values (%1, 7777, %2, '07.05.2024', 5, 2024, %3, 100, 0)").arg(l.group).arg(l.worker).arg(l.hours));
+            rebuild::run(*DataModule6, rebuild::Kind::Fatigue, 5, 2024);
+        }
+        auto *window = program->journal->findChild<QDialog *>(item == "N23" ? "Form30" : "Form31");
+        auto *grid = window->findChild<GroupedGrid *>("DBGridEh1");
+        QStringList shown;
+        QJsonArray sheet;
+        program->dialogs.whenShown(window, [&] {
+            // May chosen from the keyboard: April, then one down.
+            auto *years = window->findChild<LookupCombo *>("cb_year");
+            years->offerKey(2024);
+            years->setKeyValue(2024);
+            auto *months = window->findChild<QComboBox *>("ComboBox1");
+            months->setCurrentIndex(3);
+            months->setFocus();
+            QTest::keyClick(months, Qt::Key_Down);
+            shown = gridGroups(grid, summed);
+            click(window->findChild<QPushButton *>("Button2"));
+            sheet = workbookRows(sharedExcelWriter().savedFiles().last());
+        });
+        program->journal->findChild<QAction *>(item)->trigger();
+        QCOMPARE(shown.count(QStringLiteral("Двойник=400")), 1);
+        QCOMPARE(shown.count(QStringLiteral("Двойник=200")), 1);
+        if (item == "N23")
+            QVERIFY2(shown.contains(value(QStringLiteral("select s_caption from cmn_classifier.item where id=%1").arg(own)).toString()
+                                    + QStringLiteral("=250")), qPrintable(shown.join(' ')));
+        double grand = 0;
+        QCOMPARE(sheetGroups(sheet, totalColumn, &grand), shown);
+        double sum = 0;
+        for (const QString &g : shown)
+            sum += g.section('=', 1).toDouble();
+        QCOMPARE(grand, sum);
     }
 };
 

@@ -272,6 +272,58 @@ private slots:
         QCOMPARE(value(QStringLiteral("select price from accounts_dep.fatigue where id_p=%1").arg(idle)).toDouble(), 0.0);
         QCOMPARE(value(QStringLiteral("select price from accounts_dep.fatigue where id_p=%1 and id_o=7777").arg(w)).toDouble(), 99.0);
     }
+    // The list acts on the date it shows, however the date was set, and the
+    // card shows the price and sum that a save stores.
+    void typedDateAndTheCardsPrice()
+    {
+        const QDate sunday(2024, 4, 7), tuesday(2024, 4, 9);
+        const double norm = value(QStringLiteral("select n.price from accounts_dep.norm n join accounts_dep.oper o on o.id=n.o_id "
+                                                 "where o.vid=7777")).toDouble();
+        const auto shown = [](double v) { return QString::number(v, 'g', 15).replace('.', ','); };
+        // The card filled as the pickers would, hours typed, night as asked; it
+        // says what it will store.
+        QStringList cardShowed;
+        const auto fillCard = [&](bool night) {
+            Form24->workerId = worker;
+            Form24->groupId = group;
+            Form24->Edit6->selectAll();
+            QTest::keyClicks(Form24->Edit6, QStringLiteral("4"));
+            if (night)
+                click(Form24->CBox1);
+            cardShowed << Form24->DBEdit1->text() + " x 4 = " + Form24->DBEdit2->text();
+            click(Form24->Button1);
+        };
+        program->dialogs.messages.clear();
+        showActive(program->journal);
+        program->dialogs.whenShown(Form25, [&] {
+            // A Sunday chosen with Enter, then a Tuesday typed over it, then "Добавить".
+            typeDate(Form25->DTPcker1, sunday.toString("dd.MM.yyyy"));
+            QTest::keyClick(Form25->DTPcker1, Qt::Key_Return);
+            QVERIFY(Form25->CBox1->isChecked());
+            typeDate(Form25->DTPcker1, tuesday.toString("dd.MM.yyyy"));
+            program->dialogs.whenShown(Form24, [&] { fillCard(true); });
+            click(Form25->Button5);
+            QVERIFY(!Form25->CBox1->isChecked());
+            QCOMPARE(Form25->fatigue->param("d_date").toDate(), tuesday);
+            QVERIFY(Form25->fatigue->locate("id_p", worker)); // the list shows what was stored
+
+            // Back to the Sunday: a holiday line, priced double, day work.
+            typeDate(Form25->DTPcker1, sunday.toString("dd.MM.yyyy"));
+            program->dialogs.whenShown(Form24, [&] { fillCard(false); });
+            click(Form25->Button5);
+            QVERIFY(Form25->CBox1->isChecked());
+            QVERIFY(Form25->fatigue->locate("id_p", worker));
+        });
+        click(program->journal->Button5);
+        program->journal->hide();
+        QVERIFY2(program->dialogs.messages.isEmpty(), qPrintable(program->dialogs.texts().join('|')));
+        QCOMPARE(cardShowed, (QStringList{shown(norm * 1.2) + " x 4 = " + shown(norm * 1.2 * 4),
+                                          shown(norm * 2) + " x 4 = " + shown(norm * 2 * 4)}));
+        QCOMPARE(value(QStringLiteral("select string_agg(to_char(d_date, 'DD.MM')||' '||(price*cnt)::float8||' '||i_holiday||i_night, "
+                                      "'; ' order by d_date desc) from accounts_dep.fatigue where id_p=%1 and i_mnth=4 and i_year=2024")
+                           .arg(worker)).toString(),
+                 QStringLiteral("09.04 %1 01; 07.04 %2 10").arg(norm * 1.2 * 4).arg(norm * 2 * 4));
+    }
 };
 
 QTEST_MAIN(TestHousehold)
