@@ -74,7 +74,6 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 
-    connect(LCB_department, qOverload<int>(&QComboBox::activated), this, [this] { m_departmentChosen = true; });
     connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm2::save));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -124,7 +123,6 @@ void TForm2::prepareChange(int id, const QString &fio, const QString &position)
     reopenLookups();
     Edit1->setText(fio.trimmed());
     m_storedPosition = position;
-    m_departmentChosen = false;
     const auto show = [&position](LookupCombo *lookup) {
         const int found = position.isEmpty() ? -1 : lookup->findText(position.trimmed());
         lookup->setKeyValue(found >= 0 ? lookup->itemData(found) : QVariant());
@@ -132,6 +130,7 @@ void TForm2::prepareChange(int id, const QString &fio, const QString &position)
     show(LCB_department);
     show(LCB_staffpos);
     LCB_roles->setKeyValue(QVariant());
+    m_shownDepartment = LCB_department->keyValue();
 }
 
 void TForm2::save()
@@ -141,10 +140,11 @@ void TForm2::save()
         return;
     }
     const QString name = Edit1->text().trimmed();
-    // A change writes the department chosen in the card; one the user left
-    // alone keeps what the worker had, whatever the lookup could show of it.
-    const QString department =
-        Tag == Change && !m_departmentChosen ? m_storedPosition : LCB_department->currentText();
+    // A change writes the department chosen in the card; one left as shown
+    // keeps what the worker had, whatever the lookup could show of it.
+    const QString department = Tag == Change && LCB_department->keyValue() == m_shownDepartment
+                                   ? m_storedPosition
+                                   : LCB_department->currentText();
     if (Tag == Add)
         cmd_person->setSql(QStringLiteral("INSERT INTO accounts_dep.person (fio, s_staffpos_hl)VALUES(") + sql::quote(name)
                            + QStringLiteral(", ") + sql::quote(department) + QLatin1Char(')'));

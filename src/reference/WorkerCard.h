@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariant>
 
 class Command;
 class LookupCombo;
@@ -48,10 +49,11 @@ private:
     Table *m_department;
     Table *m_staffpos;
     Table *m_roles;
-    // What the worker being changed has stored, and whether the user chose a
-    // department since: an unchanged card writes the stored text back.
+    // What the worker being changed has stored, and the department the card
+    // showed for it: a card whose department was left as shown writes the
+    // stored text back.
     QString m_storedPosition;
-    bool m_departmentChosen = false;
+    QVariant m_shownDepartment;
 };
 
 extern TForm2 *Form2;

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,9 +20,8 @@ class TestHeadless : public QObject
         QString err;
     };
 
-    Result smena(const QStringList &args)
+    static void start(QProcess &p, const QStringList &args)
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Nothing to show on: the modes must not need a display.
         env.remove(QStringLiteral("DISPLAY"));
@@ -28,9 +29,18 @@ class TestHeadless : public QObject
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(SMENA_BINARY), args);
         p.closeWriteChannel();
+    }
+    static Result finish(QProcess &p)
+    {
         if (!p.waitForFinished(60000))
             return {-1, {}, {}};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    Result smena(const QStringList &args)
+    {
+        QProcess p;
+        start(p, args);
+        return finish(p);
     }
 
 private slots:
@@ -57,6 +67,44 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("изменений: 1")), qPrintable(r.out));
         QCOMPARE(smena(QStringList{QStringLiteral("--check"), m, y} + where).code, 0);
+    }
+
+    // A save that commits while the check or the rebuild waits for it is in
+    // both of their readings: not a difference, not a change.
+    void saveCommittingMeanwhile_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("--check") << "--check" << "совпадает с записями";
+        QTest::newRow("--rebuild") << "--rebuild" << "изменений нет";
+    }
+    void saveCommittingMeanwhile()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, says);
+        TestDatabase db;
+        // Another station saves a record of May 2019 and its cell, and has
+        // not committed yet.
+        QSqlDatabase station = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("station_") + db.name());
+        station.setDatabaseName(db.connectionString());
+        QVERIFY(station.open());
+        QVERIFY(station.transaction());
+        QSqlQuery save(station);
+        QVERIFY(save.exec(QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+                                         "time, vvod, ok, prize) values (101, 101, (select min(id) from accounts_dep.oper where "
+                                         "i_id=101), 2, 1, 0, '06.05.2019', 1, 0, 8, '06.05.2019', 'no', 0)")));
+        QVERIFY(save.exec(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, d6) values (1, 101, 5, 2019, 8)")));
+
+        QProcess p;
+        start(p, {mode, QStringLiteral("5"), QStringLiteral("2019"), db.name(), db.socket()});
+        // The month waits for the save; then the save commits.
+        QTRY_VERIFY_WITH_TIMEOUT(queryValue(db, QStringLiteral("select count(*) from pg_locks where not granted")).toInt() > 0, 30000);
+        QVERIFY(station.commit());
+        const Result r = finish(p);
+        QVERIFY2(r.code == 0 && r.out.contains(says), qPrintable(r.out + r.err));
+        QCOMPARE(queryValue(db, QStringLiteral("select d6 from accounts_dep.h_tabel where w_id=101 and month=5 and year=2019")).toInt(), 8);
+        save = QSqlQuery();
+        station.close();
     }
 
     void reportToPdf()

@@ -268,6 +268,38 @@ private slots:
         oper->close();
     }
 
+    // "Норматив" closed with Esc or the close box saves like "Сохранить": a
+    // refused statement there is shown as any handler's is, and the window
+    // stays open until the save goes through.
+    void normGridClosedWithAFailingSave()
+    {
+        Dataset *oper = DataModule6->Oper;
+        oper->open();
+        QVERIFY(oper->locate("id", operationOf(105, 4)));
+        Form4->CheckBox1->setChecked(true);
+        bool stayedAfterEsc = false, stayedAfterCloseBox = false;
+        dialogs->whenShown(Form22, [&] {
+            // The save reads the price list again: make that fail.
+            execSql(*db, "alter table accounts_dep.norm rename to norm_away");
+            QTest::keyClick(Form22, Qt::Key_Escape);
+            stayedAfterEsc = Form22->isVisible();
+            Form22->close();
+            stayedAfterCloseBox = Form22->isVisible();
+            execSql(*db, "alter table accounts_dep.norm_away rename to norm");
+            QTest::keyClick(Form22, Qt::Key_Escape);
+        });
+        Form4->doubleClick();
+        execSql(*db, "alter table if exists accounts_dep.norm_away rename to norm");
+        QVERIFY(stayedAfterEsc);
+        QVERIFY(stayedAfterCloseBox);
+        QVERIFY(!Form22->isVisible());
+        QCOMPARE(dialogs->messages.size(), 2);
+        QCOMPARE(dialogs->messages.first().caption, QStringLiteral("Смена"));
+        QVERIFY(dialogs->messages.first().text.contains(QStringLiteral("norm")));
+        Form4->CheckBox1->setChecked(false);
+        oper->close();
+    }
+
     // Leaving a column reads the norms again; closing a child window gives
     // the price list its focus back.
     void normGridFollowsOtherWorkstations()

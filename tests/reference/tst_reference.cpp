@@ -246,6 +246,38 @@ private slots:
         workers->close();
     }
 
+    // "Изменить" › "Записать" on a worker changes nothing; a department
+    // chosen in the card is what is stored.
+    void unchangedWorkerCardChangesNothing()
+    {
+        const auto stored = [&] { return queryValue(*db, "select fio || '|' || s_staffpos_hl from accounts_dep.person where id=101").toString(); };
+        QCOMPARE(stored(), QStringLiteral("Иванов А.А.|Сборщик мебели"));
+        QString positionShown;
+        const auto change = [&](const std::function<void()> &inCard) {
+            dialogs->whenShown(Form5, [&] {
+                typeText(Form5->Edit1, QStringLiteral("Иванов"));
+                dialogs->whenShown(Form2, [&] {
+                    positionShown = Form2->LCB_staffpos->currentText();
+                    inCard();
+                    click(Form2->Button1);
+                });
+                click(Form5->Button2);
+            });
+            program->journal->N1->trigger();
+        };
+        change([] {});
+        QCOMPARE(positionShown, QStringLiteral("Сборщик мебели"));
+        QCOMPARE(stored(), QStringLiteral("Иванов А.А.|Сборщик мебели"));
+
+        change([] {
+            Form2->LCB_department->setFocus();
+            QTest::keyClick(Form2->LCB_department, Qt::Key_Down);
+        });
+        QCOMPARE(stored(), QStringLiteral("Иванов А.А.|") + Form2->LCB_department->currentText());
+        QVERIFY(!Form2->LCB_department->currentText().isEmpty());
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
+    }
+
     void workerDelete()
     {
         Dataset *workers = DataModule6->Workers;
