@@ -51,21 +51,24 @@ Busy::~Busy()
 }
 
 ExportProgress::ExportProgress(QPushButton *button, int total)
-    : m_button(button), m_total(total < 0 ? QStringLiteral("...") : QString::number(total))
+    : m_button(button), m_total(total < 0 ? QStringLiteral("...") : QString::number(total)),
+      m_wasVisible(button->window()->isVisible())
 {
     show(0);
 }
 
 ExportProgress::~ExportProgress()
 {
-    if (!m_button->window()->isVisible())
+    if (closedMeanwhile())
         m_button->setText(QStringLiteral("Excel"));
 }
+
+bool ExportProgress::closedMeanwhile() const { return m_wasVisible && !m_button->window()->isVisible(); }
 
 void ExportProgress::show(int written)
 {
     // Once the window is closed its button keeps the caption the closing gave it.
-    if (m_button->window()->isVisible())
+    if (!closedMeanwhile())
         m_button->setText(QStringLiteral("Excel (%1 из %2)").arg(written).arg(m_total));
 }
 

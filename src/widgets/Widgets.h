@@ -59,8 +59,10 @@ public:
 
 private:
     void show(int written);
+    bool closedMeanwhile() const;
     QPushButton *m_button;
     QString m_total;
+    bool m_wasVisible;
 };
 
 // The hourglass for as long as it lives.

@@ -380,6 +380,22 @@ private slots:
             sum += g.section('=', 1).toDouble();
         QCOMPARE(grand, sum);
     }
+    // After "Печать" the timesheet by shift is active again: the export's
+    // count on "Excel" is over.
+    void printEndsTheExportCount()
+    {
+        QString afterExport, afterPrint;
+        program->dialogs.whenShown(Form19, [&] {
+            click(Form19->Button2);
+            afterExport = Form19->Button2->text();
+            click(Form19->Button6);
+            afterPrint = Form19->Button2->text();
+        });
+        program->journal->N13->trigger();
+        QVERIFY2(afterExport.startsWith(QStringLiteral("Excel (")), qPrintable(afterExport));
+        QCOMPARE(afterPrint, QStringLiteral("Excel"));
+        QVERIFY(program->dialogs.shownDialogs.contains(QStringLiteral("Form19")));
+    }
 };
 
 QTEST_MAIN(TestGrouped)

@@ -240,6 +240,44 @@ private slots:
         });
         QCOMPARE(Form27->Button2->text(), QStringLiteral("Excel"));
     }
+    // What a person meets around a view: the name column keeps its width when
+    // the window is shown, after a month change and on "Обновить"; closing the
+    // window during an export leaves the button "Excel"; "Перестроить" says
+    // what it changed.
+    void aViewAsPeopleUseIt()
+    {
+        const qint64 worker = value(QStringLiteral("select min(id) from accounts_dep.person")).toLongLong();
+        const qint64 group = value(QStringLiteral("select min(id) from cmn_classifier.item where id_level=2 and b_excluded=0")).toLongLong();
+        execSql(*db, QStringLiteral("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price, i_night) "
+                                    "values (%1, 7777, %2, '03.02.%3', 2, %3, 5, 100, 0)").arg(group).arg(worker).arg(today.year()));
+        const int hidden = 31 - QDate(today.year(), today.month(), 1).daysInMonth();
+        const int february = 31 - QDate(today.year(), 2, 1).daysInMonth();
+        QList<int> widths;
+        QStringList said;
+        program->dialogs.whenShown(Form27, [&] {
+            widths << Form27->DBGrid->columnWidth(TForm27::NameColumn);
+            Form27->ComboBox1->setCurrentIndex(2);
+            Form27->ComboBox1->setFocus();
+            QTest::keyClick(Form27->ComboBox1, Qt::Key_Up); // February
+            widths << Form27->DBGrid->columnWidth(TForm27::NameColumn);
+            click(Form27->Button5);
+            widths << Form27->DBGrid->columnWidth(TForm27::NameColumn);
+            program->dialogs.messages.clear();
+            click(Form27->Button3);
+            click(Form27->Button3);
+            said = program->dialogs.texts();
+            // Closed with the close box while the export writes its rows.
+            QVERIFY(Form27->current()->recordCount() > 0);
+            QTimer::singleShot(0, Form27, [] { Form27->close(); });
+            click(Form27->Button2);
+            QVERIFY(!Form27->isVisible());
+        });
+        program->journal->N17->trigger();
+        QCOMPARE(widths, (QList<int>{304 + 20 * hidden, 304 + 20 * february, 304 + 20 * february}));
+        QCOMPARE(said, (QStringList{QStringLiteral("Перестроено: изменено ячеек — 1."),
+                                    QStringLiteral("Перестроено: табель уже совпадал с записями, ничего не изменено.")}));
+        QCOMPARE(Form27->Button2->text(), QStringLiteral("Excel"));
+    }
 };
 
 QTEST_MAIN(TestPiecework)
