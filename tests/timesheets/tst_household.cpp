@@ -291,6 +291,7 @@ private slots:
             if (night)
                 click(Form24->CBox1);
             cardShowed << Form24->DBEdit1->text() + " x 4 = " + Form24->DBEdit2->text();
+            screenshot(Form24, night ? QStringLiteral("household-card-night") : QStringLiteral("household-card-holiday"));
             click(Form24->Button1);
         };
         program->dialogs.messages.clear();
@@ -313,6 +314,7 @@ private slots:
             click(Form25->Button5);
             QVERIFY(Form25->CBox1->isChecked());
             QVERIFY(Form25->fatigue->locate("id_p", worker));
+            screenshot(Form25, QStringLiteral("household-list-typed-date"));
         });
         click(program->journal->Button5);
         program->journal->hide();
