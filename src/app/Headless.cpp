@@ -1,4 +1,4 @@
-// Month-end from the command line, without a window: --check, --rebuild, --report.
+// Month-end from the command line, without a window: --check, --rebuild, --report, --export.
 #include "Headless.h"
 
 #include "app/ConnectionSettings.h"
@@ -6,13 +6,25 @@
 #include "data/Connection.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
+#include "reports/ExcelWriter.h"
 #include "reports/PrintLayouts.h"
 #include "reports/SummaryReports.h"
+#include "reports/TimesheetPrintLayout.h"
+#include "timesheets/GeneralPayroll.h"
 #include "timesheets/MonthRebuild.h"
+#include "timesheets/PieceworkTimesheet.h"
+#include "timesheets/ShiftTimesheet.h"
+#include "timesheets/TimesheetByGroups.h"
+#include "widgets/Dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QDateTime>
 #include <QMap>
 #include <QTextStream>
 
@@ -24,8 +36,10 @@ namespace {
 const char *const CheckFlag = "--check";
 const char *const RebuildFlag = "--rebuild";
 const char *const ReportFlag = "--report";
+const char *const ExportFlag = "--export";
 
 int runReport(int argc, char **argv);
+int runExport(int argc, char **argv);
 
 // Opens the module's connection to the database and server of the command
 // line; says why not on err when it cannot.
@@ -47,13 +61,15 @@ bool isHeadlessCall(int argc, char **argv)
 {
     return argc > 1
            && (std::strcmp(argv[1], CheckFlag) == 0 || std::strcmp(argv[1], RebuildFlag) == 0
-               || std::strcmp(argv[1], ReportFlag) == 0);
+               || std::strcmp(argv[1], ReportFlag) == 0 || std::strcmp(argv[1], ExportFlag) == 0);
 }
 
 int runHeadless(int argc, char **argv)
 {
     if (std::strcmp(argv[1], ReportFlag) == 0)
         return runReport(argc, argv);
+    if (std::strcmp(argv[1], ExportFlag) == 0)
+        return runExport(argc, argv);
     QCoreApplication app(argc, argv);
     installRussianLocale();
     QTextStream out(stdout);
@@ -166,6 +182,114 @@ int runReport(int argc, char **argv)
     } catch (const std::exception &e) {
         err << "Ошибка: " << QString::fromUtf8(e.what()) << Qt::endl;
         return 2;
+    }
+}
+
+// Nobody is there to answer: what a window would say goes to standard error,
+// questions are answered No and no window is shown.
+class ConsoleSeam final : public dialogs::Seam
+{
+public:
+    explicit ConsoleSeam(QTextStream &err) : m_err(err) { dialogs::setSeam(this); }
+    ~ConsoleSeam() override { dialogs::setSeam(nullptr); }
+    dialogs::Answer message(QWidget *, const QString &text, const QString &, dialogs::Icon,
+                            dialogs::Buttons buttons) override
+    {
+        m_err << text << Qt::endl;
+        return buttons == dialogs::Buttons::YesNo ? dialogs::Answer::No : dialogs::Answer::Ok;
+    }
+    int exec(QDialog *) override { return QDialog::Rejected; }
+
+private:
+    QTextStream &m_err;
+};
+
+int runExport(int argc, char **argv)
+{
+    // The windows export; they need widgets, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installRussianLocale();
+    installFontSubstitutes();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments().mid(2);
+    const QStringList views = {QStringLiteral("piecework"), QStringLiteral("household"), QStringLiteral("average"),
+                               QStringLiteral("general"), QStringLiteral("payroll"), QStringLiteral("household-groups"),
+                               QStringLiteral("average-groups"), QStringLiteral("shifts")};
+    bool monthOk = false;
+    bool yearOk = false;
+    const QString view = args.value(0);
+    const int month = args.value(1).toInt(&monthOk);
+    const int year = args.value(2).toInt(&yearOk);
+    const QString file = args.value(3);
+    if (!views.contains(view) || !monthOk || !yearOk || month < 1 || month > 12 || year < 1900 || year > 9999
+        || file.isEmpty() || args.size() > 6) {
+        err << "Использование: smena --export ВИД МЕСЯЦ ГОД ФАЙЛ.xlsx [база сервер]" << Qt::endl
+            << "ВИД: " << views.join(QStringLiteral(", ")) << Qt::endl
+            << "Например: smena --export payroll 3 2024 зп-март.xlsx" << Qt::endl;
+        return 2;
+    }
+    // Nothing is left behind by a failed export; a file of that name that
+    // was there before stays unless the export had begun to write it.
+    const QFileInfo before(file);
+    const bool existed = before.exists();
+    const QDateTime written = before.lastModified();
+    const auto failed = [&](const QString &why) {
+        const QFileInfo now(file);
+        if (now.isFile() && (!existed || now.lastModified() != written))
+            QFile::remove(file);
+        err << why << Qt::endl;
+        return 2;
+    };
+    if (QFileInfo(file).isDir() || !QFileInfo(QFileInfo(file).absolutePath()).isDir())
+        return failed(QStringLiteral("Не удалось записать файл %1: проверьте, что папка есть и в неё можно писать.").arg(file));
+    try {
+        TDataModule6 module;
+        DataModule6 = &module;
+        if (!connect(module, args.value(4), args.value(5), err))
+            return 2;
+        ConsoleSeam seam(err);
+        ExcelWriter &excel = sharedExcelWriter();
+        excel.setTargetFile(QFileInfo(file).absoluteFilePath());
+        // The window of the view, set up on the month as it shows it, exports
+        // through its own "Excel".
+        std::unique_ptr<QDialog> window;
+        if (view == QLatin1String("payroll")) {
+            auto *w = new TForm30;
+            window.reset(w);
+            w->showMonth(month, year);
+            w->exportToExcel();
+        } else if (view.endsWith(QLatin1String("-groups"))) {
+            auto *w = new TForm31;
+            window.reset(w);
+            w->showMonth(view.startsWith(QLatin1String("average")) ? 7778 : 7777, month, year);
+            w->exportToExcel();
+        } else if (view == QLatin1String("shifts")) {
+            TForm15 printLayout;
+            auto *w = new TForm19;
+            window.reset(w);
+            w->showMonth(QDate(year, month, 1));
+            w->exportToExcel();
+        } else {
+            const TForm27::View v = view == QLatin1String("household") ? TForm27::HouseholdWorks
+                                    : view == QLatin1String("average") ? TForm27::AveragePiecework
+                                    : view == QLatin1String("general") ? TForm27::General
+                                                                       : TForm27::Piecework;
+            auto *w = new TForm27;
+            window.reset(w);
+            w->showMonth(v, month, year);
+            w->exportToExcel();
+        }
+        if (!excel.lastError().isEmpty() || excel.savedFiles().isEmpty())
+            return failed(excel.lastError().isEmpty() ? QStringLiteral("Файл %1 не записан.").arg(file)
+                                                      : excel.lastError());
+        out << window->windowTitle() << " за " << QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year)
+            << " записан в " << file << Qt::endl;
+        return 0;
+    } catch (const std::exception &e) {
+        return failed(QStringLiteral("Ошибка: ") + QString::fromUtf8(e.what()));
     }
 }
 

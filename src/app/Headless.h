@@ -9,6 +9,10 @@
 // smena --report workers|products|workers-detail|products-detail FROM TO FILE.pdf
 // [database server] [--kind all|finished|blanks]: one summary report for the
 // period [FROM, TO) written to a PDF file; exit code 0.
+// smena --export VIEW M Y FILE.xlsx [database server]: the workbook that the
+// view's "Excel" writes for month M of year Y (VIEW: piecework, household,
+// average, general, payroll, household-groups, average-groups, shifts),
+// written by the window's own export into FILE; exit code 0.
 // None needs a display or asks anything; errors go to standard error with
 // exit code 2. The last two arguments are those of the program itself.
 bool isHeadlessCall(int argc, char **argv);

@@ -122,22 +122,46 @@ QString ExcelWriter::exportFolder()
 
 void ExcelWriter::setHandOver(bool handOver) { g_handOver = handOver; }
 
+void ExcelWriter::setTargetFile(const QString &path)
+{
+    m_target = path;
+    m_error.clear();
+}
+
+void ExcelWriter::fail(const QString &text, const QString &title)
+{
+    if (m_target.isEmpty())
+        message(text, title);
+    else if (m_error.isEmpty())
+        m_error = text;
+}
+
 int ExcelWriter::OpenWorkbook(const QString &fileName)
 {
     Q_UNUSED(fileName); // every export starts a new workbook
     m_book.reset();
 
-    const QDir folder(exportFolder());
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QString path = folder.filePath(stamp + QStringLiteral(".xlsx"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder.filePath(QStringLiteral("%1_%2.xlsx").arg(stamp).arg(n));
+    const QDir folder(m_target.isEmpty() ? exportFolder() : QFileInfo(m_target).absolutePath());
+    QString path = m_target;
+    if (path.isEmpty()) {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        path = folder.filePath(stamp + QStringLiteral(".xlsx"));
+        for (int n = 2; QFileInfo::exists(path); ++n)
+            path = folder.filePath(QStringLiteral("%1_%2.xlsx").arg(stamp).arg(n));
+    }
 
     // The folder must exist and take a file: reserve the name now.
     QFile reserve(path);
-    if (!folder.mkpath(QStringLiteral(".")) || !reserve.open(QIODevice::WriteOnly)) {
-        message(QStringLiteral("Невозможно открыть Microsoft Excel."), QStringLiteral("Ошибка"));
-        message(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
+    if (!(m_target.isEmpty() ? folder.mkpath(QStringLiteral(".")) : folder.exists())
+        || !reserve.open(QIODevice::WriteOnly)) {
+        if (m_target.isEmpty()) {
+            message(QStringLiteral("Невозможно открыть Microsoft Excel."), QStringLiteral("Ошибка"));
+            message(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
+        } else {
+            fail(QStringLiteral("Не удалось создать файл %1: проверьте, что папка есть и в неё можно писать.")
+                     .arg(QDir::toNativeSeparators(path)),
+                 QStringLiteral("Ошибка"));
+        }
         return -1;
     }
     reserve.close();
@@ -149,7 +173,7 @@ int ExcelWriter::OpenWorkbook(const QString &fileName)
         book->sheet = workbook_add_worksheet(book->book, "Лист1");
     if (!book->sheet) {
         QFile::remove(path);
-        message(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
+        fail(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
         return -1;
     }
     m_book = std::move(book);
@@ -164,6 +188,8 @@ int ExcelWriter::SetVisible(bool visible)
     if (!saveWorkbook())
         throw std::runtime_error(QStringLiteral("Не удалось сохранить файл %1. Проверьте, что в папку можно писать и на диске есть место, и повторите выгрузку.").arg(QDir::toNativeSeparators(path)).toStdString());
     m_saved.append(path);
+    if (!m_target.isEmpty())
+        return 1;
     if (g_handOver)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // Whether or not a spreadsheet application took it, the user learns where
@@ -210,11 +236,11 @@ int ExcelWriter::write(int sheet, int column, int row, const QString &text, bool
         return QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(sheet).arg(column).arg(row);
     };
     if (!m_book || sheet != 1) {
-        message(where(), QStringLiteral("Ошибочный номер листа Microsoft Excel"));
+        fail(where(), QStringLiteral("Ошибочный номер листа Microsoft Excel"));
         return -1;
     }
     if (row < 1 || row > MaxRows || column < 1 || column > MaxColumns) {
-        message(where(), QStringLiteral("Ошибка Microsoft Excel"));
+        fail(where(), QStringLiteral("Ошибка Microsoft Excel"));
         return -1;
     }
     Workbook &b = *m_book;
@@ -242,7 +268,7 @@ int ExcelWriter::write(int sheet, int column, int row, const QString &text, bool
     else
         result = worksheet_write_string(b.sheet, r, c, text.toUtf8().constData(), format);
     if (result != LXW_NO_ERROR) {
-        message(where(), QStringLiteral("Ошибка Microsoft Excel"));
+        fail(where(), QStringLiteral("Ошибка Microsoft Excel"));
         return -1;
     }
     if (b.longest.size() < column)

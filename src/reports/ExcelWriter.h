@@ -40,7 +40,14 @@ public:
     static QString exportFolder();
     static void setHandOver(bool handOver);
 
+    // From now on every workbook goes to exactly this file, and the writer
+    // says nothing: no box, no spreadsheet application (a command-line
+    // export). What went wrong is in lastError(). Empty: back to normal.
+    void setTargetFile(const QString &path);
+    QString lastError() const { return m_error; }
+
 private:
+    void fail(const QString &text, const QString &title);
     struct Workbook;
     int write(int sheet, int column, int row, const QString &text, bool full, bool textFormat, bool fitColumn,
               bool bold);
@@ -48,6 +55,8 @@ private:
 
     std::unique_ptr<Workbook> m_book;
     QStringList m_saved;
+    QString m_target;
+    QString m_error;
 };
 
 // The program's one writer, shared by every export.

@@ -83,12 +83,17 @@ TForm30::~TForm30()
         Form30 = nullptr;
 }
 
+void TForm30::showMonth(int month, int year)
+{
+    ComboBox1->setCurrentIndex(month - 1);
+    month::offerYears(q_year, cb_year, year);
+    monthChanged();
+}
+
 void TForm30::openForToday()
 {
     const QDate today = QDate::currentDate();
-    ComboBox1->setCurrentIndex(today.month() - 1);
-    month::offerYears(q_year, cb_year, today.year());
-    monthChanged();
+    showMonth(today.month(), today.year());
     dialogs::exec(this);
     H_Tabel->close();
     q_year->close();

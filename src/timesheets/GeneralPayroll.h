@@ -31,6 +31,8 @@ public:
 
     // The main menu's "Общий табель ЗП": today's month, shown modally.
     void openForToday();
+    // The window set up on a month, as it shows it (also without being shown).
+    void showMonth(int month, int year);
 
     void monthChanged();
     void exportToExcel();

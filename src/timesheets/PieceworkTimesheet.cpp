@@ -249,14 +249,19 @@ int TForm27::nameWidth() const
     }
 }
 
-void TForm27::openView(View view)
+void TForm27::showMonth(View view, int month, int year)
 {
     setView(view);
-    const QDate today = QDate::currentDate();
-    ComboBox1->setCurrentIndex(today.month() - 1);
+    ComboBox1->setCurrentIndex(month - 1);
     // A year without rows yet (January) must still be offered.
-    month::offerYears(q_year, cb_year, today.year());
+    month::offerYears(q_year, cb_year, year);
     monthChanged();
+}
+
+void TForm27::openView(View view)
+{
+    const QDate today = QDate::currentDate();
+    showMonth(view, today.month(), today.year());
     dialogs::exec(this);
     DBGrid->setGridColumnWidth(NameColumn, 208);
     DBGrid->setColumnVisible(NightColumn, true);

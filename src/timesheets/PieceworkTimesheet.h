@@ -58,6 +58,8 @@ public:
     // The main menu's items: the view set up for today's month, shown
     // modally, and everything tidied up afterwards.
     void openView(View view);
+    // A view set up on a month, as the window shows it (also without being shown).
+    void showMonth(View view, int month, int year);
 
     // Handlers, callable by tests as the user would trigger them.
     void monthChanged();

@@ -125,6 +125,14 @@ int TForm19::chosenYear() const { return ComboBox2->currentText().toInt(); }
 
 void TForm19::openFor(const QDate &date)
 {
+    showMonth(date);
+    dialogs::exec(this);
+    for (int shift = 1; shift <= 3; ++shift)
+        shiftSheet(shift)->close();
+}
+
+void TForm19::showMonth(const QDate &date)
+{
     ComboBox1->setCurrentIndex(date.month() - 1);
     int index = ComboBox2->findText(QString::number(date.year()));
     if (index < 0) {
@@ -140,9 +148,6 @@ void TForm19::openFor(const QDate &date)
     }
     ComboBox2->setCurrentIndex(index);
     monthChanged();
-    dialogs::exec(this);
-    for (int shift = 1; shift <= 3; ++shift)
-        shiftSheet(shift)->close();
 }
 
 void TForm19::showEvent(QShowEvent *event)

@@ -35,6 +35,9 @@ public:
 
     // The main menu's "Табель по сменам": the month of the journal's date.
     void openFor(const QDate &date);
+    // The window set up on the month of a date, as it shows it (also without
+    // being shown).
+    void showMonth(const QDate &date);
 
     void monthChanged();
     void reload();

@@ -121,16 +121,21 @@ TForm31::~TForm31()
         Form31 = nullptr;
 }
 
-void TForm31::openView(int kind)
+void TForm31::showMonth(int kind, int month, int year)
 {
     Tag = kind == 7778 ? 7778 : 7777;
     setWindowTitle(Tag == 7778 ? QStringLiteral("Табель по ном. гр. ср. сдельная (31)")
                                : QStringLiteral("Табель по ном. гр. хоз. работы (31)"));
     DBGridEh1->setDataset(current());
-    const QDate today = QDate::currentDate();
-    ComboBox1->setCurrentIndex(today.month() - 1);
-    month::offerYears(q_year, cb_year, today.year());
+    ComboBox1->setCurrentIndex(month - 1);
+    month::offerYears(q_year, cb_year, year);
     monthChanged();
+}
+
+void TForm31::openView(int kind)
+{
+    const QDate today = QDate::currentDate();
+    showMonth(kind, today.month(), today.year());
     dialogs::exec(this);
     current()->close();
     q_year->close();

@@ -37,6 +37,9 @@ public:
 
     // The main menu's "По номенклатуре" of a kind: today's month, shown modally.
     void openView(int kind);
+    // A view (7777 or 7778) set up on a month, as the window shows it (also
+    // without being shown).
+    void showMonth(int kind, int month, int year);
 
     void monthChanged();
     void reload();

@@ -1,7 +1,15 @@
 // Month-end from the command line: the program itself, run without a display.
 #include "TestSupport.h"
 
+#include "journal/ShiftJournal.h"
+#include "reports/ExcelWriter.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -105,6 +113,60 @@ private slots:
         QCOMPARE(queryValue(db, QStringLiteral("select d6 from accounts_dep.h_tabel where w_id=101 and month=5 and year=2019")).toInt(), 8);
         save = QSqlQuery();
         station.close();
+    }
+
+    // Each view's workbook from the command line is the one its "Excel"
+    // writes; a bad call or an unwritable file leaves no file.
+    void exportWritesTheViewsWorkbook_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        const struct { const char *view, *item, *window; } rows[] = {
+            {"piecework", "N9", "Form27"},         {"household", "N20", "Form27"},      {"average", "N18", "Form27"},
+            {"general", "N17", "Form27"},          {"payroll", "N23", "Form30"},        {"household-groups", "N22", "Form31"},
+            {"average-groups", "N19", "Form31"},   {"shifts", "N13", "Form19"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.view) << QString::fromLatin1(r.view) << QString::fromLatin1(r.item) << QString::fromLatin1(r.window);
+    }
+    void exportWritesTheViewsWorkbook()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        static TestDatabase db;
+        QTemporaryDir folder;
+        ExcelWriter::setExportFolder(folder.path());
+        ExcelWriter::setHandOver(false);
+        const QDate today = QDate::currentDate();
+        QJsonArray fromWindow;
+        {
+            SignedIn program(db, QStringLiteral("0482"));
+            auto *shown = program.journal->findChild<QDialog *>(window);
+            program.dialogs.whenShown(shown, [&] {
+                click(shown->findChild<QPushButton *>(QStringLiteral("Button2")));
+                fromWindow = workbookRows(sharedExcelWriter().savedFiles().last());
+            });
+            program.journal->findChild<QAction *>(item)->trigger();
+        }
+        QVERIFY(fromWindow.size() > 2);
+        const QString file = folder.filePath(view + QStringLiteral(".xlsx"));
+        const Result r = smena({QStringLiteral("--export"), view, QString::number(today.month()), QString::number(today.year()),
+                                file, db.name(), db.socket()});
+        QVERIFY2(r.code == 0 && r.out.contains(file), qPrintable(r.out + r.err));
+        QCOMPARE(workbookRows(file), fromWindow);
+
+        // Refusals leave nothing behind.
+        const QString nowhere = folder.filePath(QStringLiteral("нет/") + view + QStringLiteral(".xlsx"));
+        const Result bad = smena({QStringLiteral("--export"), view, QStringLiteral("13"), QString::number(today.year()), file + "x"});
+        QCOMPARE(bad.code, 2);
+        QVERIFY(bad.err.contains(QStringLiteral("Использование")));
+        const Result unwritable = smena({QStringLiteral("--export"), view, QString::number(today.month()),
+                                         QString::number(today.year()), nowhere, db.name(), db.socket()});
+        QCOMPARE(unwritable.code, 2);
+        QVERIFY2(unwritable.err.contains(QStringLiteral("Не удалось записать файл")), qPrintable(unwritable.err));
+        QVERIFY(!QFileInfo::exists(nowhere) && !QFileInfo::exists(file + "x"));
     }
 
     void reportToPdf()
