@@ -54,6 +54,15 @@ Item value(int x, int y, int width, Value v, double size, bool bold, Mask mask =
 }
 
 Value field(const QString &name) { return [name](const Context &c) { return c.value(name); }; }
+
+// "Итого по <name>:" before a group's totals, ending where they begin, so a
+// total says whose it is.
+Item totalOf(const QString &name, int y, int end, double size = 9)
+{
+    return value(1, y, end - 1, [name](const Context &c) {
+        return QVariant(QStringLiteral("Итого по %1:").arg(c.text(name).trimmed()));
+    }, size, true, Mask::General, Qt::AlignRight | Qt::AlignVCenter);
+}
 Value sumOf(const QString &name) { return [name](const Context &c) { return QVariant(c.sum(name)); }; }
 Value number(std::function<double(const Context &)> f) { return [f](const Context &c) { return QVariant(f(c)); }; }
 
@@ -221,7 +230,7 @@ report::Layout TForm16::layout() const
                      value(168, 0, 146, field(QStringLiteral("vid")), 9, false, Mask::General, Centre),
                      value(320, 0, 106, colourText(), 9, false),
                      value(444, 0, 73, field(QStringLiteral("kolvo")), 9, false, Mask::General, Centre),
-                     value(522, 0, 89, field(QStringLiteral("summa")), 9, false, Mask::Fixed3, Centre)});
+                     value(522, 0, 89, field(QStringLiteral("summa")), 9, false, Mask::Fixed2, Centre)});
     const auto groupTotal = [](const Context &c) {
         return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum7")) + c.number(QStringLiteral("f_sum8"));
     };
@@ -231,16 +240,18 @@ report::Layout TForm16::layout() const
                       label(298, 2, QStringLiteral("Ср. сд.:"), 9, false),
                       value(353, 2, 73, field(QStringLiteral("f_sum8")), 9, true),
                       value(444, 2, 73, sumOf(QStringLiteral("kolvo")), 9, true),
-                      value(521, 2, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed3),
-                      value(617, 2, 90, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 9, true, Mask::Fixed3),
-                      label(466, 22, QStringLiteral("Итого:"), 9, true),
-                      value(521, 22, 90, number(groupTotal), 9, true, Mask::Fixed3),
-                      value(617, 22, 90, number([groupTotal](const Context &c) { return groupTotal(c) / 1.2; }), 9, true, Mask::Fixed3)});
+                      value(521, 2, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2),
+                      value(617, 2, 90, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 9, true, Mask::Fixed2),
+                      totalOf(QStringLiteral("nom"), 22, 515),
+                      value(521, 22, 90, number(groupTotal), 9, true, Mask::Fixed2),
+                      value(617, 22, 90, number([groupTotal](const Context &c) { return groupTotal(c) / 1.2; }), 9, true, Mask::Fixed2)});
     Band workerFooter = group(Band::Kind::GroupFooter, 0, QStringLiteral("fio"), 48, {},
-        {value(521, 4, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+        {totalOf(QStringLiteral("fio"), 4, 515),
+         label(1, 24, QStringLiteral("С хоз. работами и ср. сдельной:"), 9, true, 514, Qt::AlignRight | Qt::AlignVCenter),
+         value(521, 4, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
          value(617, 4, 90, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(521, 24, 90, number([](const Context &c) { return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78")); }), 9, true, Mask::Fixed3, Qt::AlignLeft, TotalGrey),
-         value(617, 24, 90, number([](const Context &c) { return (c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78"))) / 1.2; }), 9, true, Mask::Fixed3, Qt::AlignLeft, TotalGrey)});
+         value(521, 24, 90, number([](const Context &c) { return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78")); }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(617, 24, 90, number([](const Context &c) { return (c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78"))) / 1.2; }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey)});
     workerFooter.ruleBelow = true;
     l.bands += workerFooter;
     const auto all = [](const Context &c) {
@@ -288,7 +299,8 @@ report::Layout TForm17::layout() const
                      value(505, 0, 73, field(QStringLiteral("mass")), 9, false, Mask::General, Centre),
                      value(616, 0, 89, field(QStringLiteral("kolvo")), 9, false, Mask::General, Centre)});
     l.bands += group(Band::Kind::GroupFooter, 0, QStringLiteral("nom"), 20, TotalGrey,
-                     {value(505, 2, 73, sumOf(QStringLiteral("mass")), 9, true),
+                     {totalOf(QStringLiteral("nom"), 2, 499),
+                      value(505, 2, 73, sumOf(QStringLiteral("mass")), 9, true),
                       value(616, 2, 90, sumOf(QStringLiteral("kolvo")), 9, true)});
     Band summary = band(Band::Kind::Summary, 22, SummaryGrey,
                         {label(402, 2, QStringLiteral("Итого:"), 11, true),
@@ -329,6 +341,7 @@ report::Layout TForm20::layout() const
                      value(570, 0, 66, field(QStringLiteral("kolvo")), 8, false, Mask::General, Centre),
                      value(642, 0, 74, field(QStringLiteral("summa")), 8, false, Mask::Fixed2, Centre)});
     QVector<Item> footer = {
+        totalOf(QStringLiteral("fio"), 2, 523),
         value(529, 2, 35, sumOf(QStringLiteral("brk")), 9, true, Mask::General, Qt::AlignLeft, TotalGrey),
         value(570, 2, 66, sumOf(QStringLiteral("kolvo")), 9, true, Mask::General, Qt::AlignLeft, TotalGrey),
         value(642, 2, 74, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
@@ -425,14 +438,15 @@ report::Layout TForm21::layout() const
     l.bands += band(Band::Kind::Detail, 16, {},
                     {value(4, 0, 197, field(QStringLiteral("marka")), 9, false),
                      value(200, 0, 105, field(QStringLiteral("vid")), 9, false),
-                     value(307, 0, 63, field(QStringLiteral("color")), 9, false, Mask::General, Centre),
-                     value(376, 0, 102, productKind(), 9, false),
+                     value(307, 0, 40, field(QStringLiteral("color")), 9, false, Mask::General, Centre),
+                     value(350, 0, 120, productKind(), 9, false),
                      value(474, 0, 25, field(QStringLiteral("brk")), 9, false, Mask::General, Centre),
                      value(505, 0, 71, field(QStringLiteral("mass")), 9, false, Mask::General, Centre),
                      value(575, 0, 63, field(QStringLiteral("kolvo")), 9, false, Mask::General, Centre),
-                     value(642, 0, 72, field(QStringLiteral("summa")), 9, false, Mask::Fixed3, Centre)});
+                     value(642, 0, 72, field(QStringLiteral("summa")), 9, false, Mask::Fixed2, Centre)});
     l.bands += group(Band::Kind::GroupFooter, 0, QStringLiteral("nom"), 20, TotalGrey,
-                     {value(470, 2, 33, sumOf(QStringLiteral("brk")), 9, true),
+                     {totalOf(QStringLiteral("nom"), 2, 464),
+                      value(470, 2, 33, sumOf(QStringLiteral("brk")), 9, true),
                       value(502, 2, 71, sumOf(QStringLiteral("mass")), 9, true, Mask::Fixed2),
                       value(575, 2, 63, sumOf(QStringLiteral("kolvo")), 9, true),
                       value(642, 2, 76, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2)});

@@ -144,19 +144,27 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
             pages.last().append(p);
         }
     };
-    std::function<void(const Band &, const Context &)> put;
+    std::function<void(const Band &, const Context &, bool)> put;
     const auto pageHeaders = [&] {
         for (const Band &band : layout.bands)
             if (band.kind == Band::Kind::PageHeader)
-                put(band, Context(rows, 0, 0, rows.count - 1));
+                put(band, Context(rows, 0, 0, rows.count - 1), false);
     };
+    // Groups whose header is printed and whose footer is not yet: a page
+    // that starts inside them repeats their headers, so no line stands on a
+    // page without its group's name.
+    QVector<int> openFrom(levels, -1);
     const auto newPage = [&] {
         finishPage();
         pages.append(Page());
         y = 0;
         pageHeaders();
+        for (int level = 0; level < levels; ++level)
+            if (openFrom[level] >= 0)
+                if (const Band *header = findBand(layout, Band::Kind::GroupHeader, level))
+                    put(*header, Context(rows, openFrom[level], openFrom[level], openFrom[level]), true);
     };
-    put = [&](const Band &band, const Context &context) {
+    put = [&](const Band &band, const Context &context, bool continued) {
         if (y > 0 && y + band.height > body)
             newPage();
         Page &page = pages.last();
@@ -170,11 +178,17 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
             p.ruleAbove = band.ruleAbove;
             page.append(p);
         }
+        bool named = false;
         for (const Item &item : band.items) {
             Placed p;
             p.rect = QRect(item.x, y + item.y, item.width > 0 ? item.width : layout.printableWidth() - item.x,
                            qMin(lineHeight(item.fontSize), qMax(1, band.height - item.y)));
             p.text = item.value ? formatted(item.value(context), item.mask) : item.label;
+            // A repeated header says so after the group's name, its first value.
+            if (continued && item.value && !named) {
+                p.text += QStringLiteral(" (продолжение)");
+                named = true;
+            }
             p.alignment = item.alignment;
             p.fontSize = item.fontSize;
             p.bold = item.bold;
@@ -188,7 +202,7 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
     const int last = rows.count - 1;
     for (const Band &band : layout.bands)
         if (band.kind == Band::Kind::ReportHeader)
-            put(band, Context(rows, 0, 0, last));
+            put(band, Context(rows, 0, 0, last), false);
     pageHeaders();
 
     const Band *detail = findBand(layout, Band::Kind::Detail);
@@ -197,37 +211,66 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
         const Band *header = findBand(layout, Band::Kind::GroupHeader, level);
         return header && header->key ? header->key(Context(rows, row, row, row)) : QString();
     };
-    const auto closeGroups = [&](int from, int end) {
-        for (int level = levels - 1; level >= from; --level)
-            if (const Band *footer = findBand(layout, Band::Kind::GroupFooter, level))
-                put(*footer, Context(rows, end, groupStart[level], end));
-    };
-    for (int row = 0; row < rows.count; ++row) {
-        int changed = levels;
+    // The outermost level whose group changes at row (levels: none).
+    const auto changedAt = [&](int row) {
         for (int level = 0; level < levels; ++level)
-            if (row == 0 || keyAt(level, row) != keyAt(level, row - 1)) {
-                changed = level;
-                break;
-            }
+            if (row == 0 || row > last || keyAt(level, row) != keyAt(level, row - 1))
+                return level;
+        return levels;
+    };
+    const auto height = [&](Band::Kind kind, int from) {
+        int h = 0;
+        for (int level = from; level < levels; ++level)
+            if (const Band *b = findBand(layout, kind, level))
+                h += b->height;
+        return h;
+    };
+    const auto closeGroups = [&](int from, int end) {
+        for (int level = levels - 1; level >= from; --level) {
+            if (const Band *footer = findBand(layout, Band::Kind::GroupFooter, level))
+                put(*footer, Context(rows, end, groupStart[level], end), false);
+            openFrom[level] = -1;
+        }
+    };
+    const int detailHeight = detail ? detail->height : 0;
+    for (int row = 0; row < rows.count; ++row) {
+        const int changed = changedAt(row);
         if (row > 0)
             closeGroups(changed, row - 1);
+        // The footers that follow this row's line, when it ends groups (and
+        // the summary after the last line).
+        const int closing = changedAt(row + 1);
+        const Band *summary = row == last ? findBand(layout, Band::Kind::Summary) : nullptr;
+        const int footers = height(Band::Kind::GroupFooter, closing) + (summary ? summary->height : 0);
+        // New groups start on a page with room for their headers, their first
+        // line and, when that line is also their last, their footers.
+        if (changed < levels) {
+            const int need = height(Band::Kind::GroupHeader, changed) + detailHeight + footers;
+            bool keep = false;
+            for (int level = changed; level < levels; ++level)
+                if (const Band *header = findBand(layout, Band::Kind::GroupHeader, level); header && header->keepWithFooter)
+                    keep = true;
+            const int keepNeed = keep ? height(Band::Kind::GroupHeader, changed) + height(Band::Kind::GroupFooter, changed) : 0;
+            if (y > 0 && y + qMax(need, keepNeed) > body && need <= body)
+                newPage();
+        }
         for (int level = changed; level < levels; ++level) {
             groupStart[level] = row;
-            const Band *header = findBand(layout, Band::Kind::GroupHeader, level);
-            if (!header)
-                continue;
-            const Band *footer = findBand(layout, Band::Kind::GroupFooter, level);
-            if (header->keepWithFooter && y > 0 && y + header->height + (footer ? footer->height : 0) > body)
-                newPage();
-            put(*header, Context(rows, row, row, row));
+            if (const Band *header = findBand(layout, Band::Kind::GroupHeader, level)) {
+                put(*header, Context(rows, row, row, row), false);
+                openFrom[level] = row;
+            }
         }
+        // A group's last line goes with its footers: a footer never opens a page.
+        if (y > 0 && y + detailHeight + footers > body && changed == levels)
+            newPage();
         if (detail)
-            put(*detail, Context(rows, row, row, row));
+            put(*detail, Context(rows, row, row, row), false);
     }
     if (rows.count > 0)
         closeGroups(0, last);
     if (const Band *summary = findBand(layout, Band::Kind::Summary))
-        put(*summary, Context(rows, last, 0, last));
+        put(*summary, Context(rows, last, 0, last), false);
     finishPage();
     return pages;
 }

@@ -19,6 +19,9 @@ void savePdfAs(const Layout &layout, const QVector<Page> &pages, const QString &
 {
     QString name = title.simplified();
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
+    // "Март 2024 г." makes "Март 2024 г.pdf", not "г..pdf".
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QFileDialog dialog(parent, QStringLiteral("Сохранить отчёт в PDF"), QDir(folder).filePath(name + QStringLiteral(".pdf")),
                        QStringLiteral("Документы PDF (*.pdf)"));

@@ -11,6 +11,7 @@
 #include "widgets/Widgets.h"
 
 #include <QDateEdit>
+#include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QPushButton>
@@ -120,7 +121,12 @@ TForm18::TForm18(QWidget *parent) : QDialog(parent)
         b->setAutoDefault(false);
         layout->addWidget(b);
     }
-    setFixedWidth(220);
+    // 180 px wide as the plant knows it, wider only where a caption would
+    // otherwise be cut; fixed in size.
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    layout->setContentsMargins(6, 6, 6, 6);
+    adjustSize();
+    setFixedSize(qMax(180, sizeHint().width()), sizeHint().height());
 
     connect(Button4, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { showReport(summary::Report::Workers); }, this); });
     connect(Button2, &QPushButton::clicked, this, [this] { dialogs::guarded([this] { showReport(summary::Report::Products); }, this); });

@@ -2,6 +2,8 @@
 // the demo data, and the summary reports dialog with its export.
 #include "TestSupport.h"
 
+#include "journal/ShiftJournal.h"
+
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "reports/ExcelWriter.h"
@@ -12,8 +14,11 @@
 
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QAction>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QtTest>
 
 using namespace testsupport;
@@ -148,8 +153,8 @@ private slots:
 
     void keptWithFooterMovesToTheNextPage()
     {
-        // Group А fills the page to just above the end; Б's header and footer
-        // would not both fit, so Б starts on page 2 when kept with its footer.
+        // Group А fills the page to just above the end; Б's header, its one
+        // line and its footer would not all fit, so Б starts on page 2.
         const report::Layout loose = smallLayout(20, false);
         const int body = loose.printableHeight() - 20;
         const int rowsA = (body - 20 - 20 - 100 - 60) / 20;
@@ -164,8 +169,50 @@ private slots:
                     return p;
             return -1;
         };
-        QCOMPARE(pageOfB(loose), 0);
+        QCOMPARE(pageOfB(loose), 1);
         QCOMPARE(pageOfB(smallLayout(20, true)), 1);
+    }
+
+    // A reader never meets a line or a total without its group's name on the
+    // page: a group that goes on repeats its header "(продолжение)", a group
+    // too near the page's end starts on the next one, and a total comes with
+    // the group's last line.
+    void pagesAReaderCanFollow_data()
+    {
+        QTest::addColumn<int>("detailHeight");
+        QTest::newRow("20 px lines") << 20;
+        QTest::newRow("37 px lines") << 37;
+        QTest::newRow("61 px lines") << 61;
+    }
+    void pagesAReaderCanFollow()
+    {
+        QFETCH(int, detailHeight);
+        // Line values tell their group: 3005 is line 5 of group Г3.
+        const int sizes[] = {3, 55, 1, 7, 38, 2, 1, 60, 1, 1, 24};
+        QVector<QPair<QString, double>> data;
+        for (int g = 0; g < int(std::size(sizes)); ++g)
+            for (int i = 0; i < sizes[g]; ++i)
+                data.append({QStringLiteral("Г%1").arg(g), double(g * 1000 + i)});
+        const QVector<report::Page> pages = report::paginate(smallLayout(detailHeight, false), rowsOf(data));
+        QVERIFY(pages.size() > 3);
+        int continued = 0;
+        for (int p = 0; p < pages.size(); ++p) {
+            QStringList t = texts(pages.at(p));
+            t.removeLast(); // the page number
+            if (p == 0)
+                t.removeFirst(); // the report's title
+            QVERIFY2(!t.isEmpty() && t.first().startsWith(QStringLiteral("Г")), qPrintable(t.join(' ')));
+            QSet<QString> named;
+            for (const QString &text : std::as_const(t)) {
+                if (text.startsWith(QStringLiteral("Г"))) {
+                    named.insert(text.section(' ', 0, 0));
+                    continued += text.endsWith(QStringLiteral(" (продолжение)")) ? 1 : 0;
+                } else if (!text.contains(',')) { // a line, not a total
+                    QVERIFY2(named.contains(QStringLiteral("Г%1").arg(text.toInt() / 1000)), qPrintable(t.join(' ')));
+                }
+            }
+        }
+        QVERIFY(continued > 0);
     }
 
     void emptyReportStillPrints()
@@ -262,6 +309,36 @@ private slots:
                                                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), path,
                                                            qEnvironmentVariable("SMENA_SCREENSHOTS") + QStringLiteral("/report-")
                                                                + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))});
+    }
+
+    // "Отчеты (8)": fixed in size, at least 180 px, every caption whole; a
+    // report titled with "г." is offered as "… г.pdf".
+    void captionsWholeAndFileNamesClean()
+    {
+        QSize fixedMin, fixedMax;
+        QStringList cut;
+        program->dialogs.whenShown(Form18, [&] {
+            fixedMin = Form18->minimumSize();
+            fixedMax = Form18->maximumSize();
+            for (QPushButton *b : Form18->findChildren<QPushButton *>())
+                if (b->width() < b->sizeHint().width())
+                    cut.append(b->text());
+            screenshot(Form18, QStringLiteral("summary-reports"));
+        });
+        program->journal->N10->trigger();
+        QCOMPARE(fixedMin, fixedMax);
+        QVERIFY(fixedMin.width() >= 180);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+
+        QString offered;
+        program->dialogs.onExec = [&](QDialog *dialog) {
+            if (auto *files = qobject_cast<QFileDialog *>(dialog))
+                offered = QFileInfo(files->selectedFiles().value(0)).fileName();
+            return int(QDialog::Rejected);
+        };
+        report::savePdfAs(smallLayout(20, false), {}, QStringLiteral("Табель Март 2024 г."));
+        program->dialogs.onExec = {};
+        QCOMPARE(offered, QStringLiteral("Табель Март 2024 г.pdf"));
     }
 
     void dialogPresetAndRoles()
