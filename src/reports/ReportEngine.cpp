@@ -181,8 +181,11 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
         bool named = false;
         for (const Item &item : band.items) {
             Placed p;
-            p.rect = QRect(item.x, y + item.y, item.width > 0 ? item.width : layout.printableWidth() - item.x,
-                           qMin(lineHeight(item.fontSize), qMax(1, band.height - item.y)));
+            p.rect = item.sides
+                         ? QRect(item.x, y, item.width, band.height)
+                         : QRect(item.x, y + item.y, item.width > 0 ? item.width : layout.printableWidth() - item.x,
+                                 qMin(lineHeight(item.fontSize), qMax(1, band.height - item.y)));
+            p.sides = item.sides;
             p.text = item.value ? formatted(item.value(context), item.mask) : item.label;
             // A repeated header says so after the group's name, its first value.
             if (continued && item.value && !named) {
@@ -284,6 +287,11 @@ void paintPage(QPainter &painter, const Page &page)
         if (p.box) {
             painter.setPen(QPen(Qt::black, 1));
             painter.drawRect(p.rect.adjusted(0, 0, -1, -1));
+        }
+        if (p.sides) {
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawLine(p.rect.topLeft(), p.rect.bottomLeft());
+            painter.drawLine(p.rect.topRight(), p.rect.bottomRight());
         }
         if (p.ruleBelow) {
             painter.setPen(QPen(Qt::black, 1));

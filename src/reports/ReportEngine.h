@@ -70,6 +70,9 @@ struct Item
     Mask mask = Mask::General;
     QColor background; // none when invalid
     bool box = false;
+    // Boxed left and right: rules at its two sides from the band's top to its
+    // bottom, meeting the band's own rules; the text centred between them.
+    bool sides = false;
 };
 
 struct Band
@@ -114,6 +117,7 @@ struct Placed
     bool box = false;
     bool ruleBelow = false;
     bool ruleAbove = false;
+    bool sides = false;
 };
 using Page = QVector<Placed>;
 

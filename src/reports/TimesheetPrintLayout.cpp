@@ -80,7 +80,7 @@ report::Layout TForm15::layout() const
     for (int d = 1; d <= 31; ++d) {
         Item day = item(DayX[d - 1], 4, 20, 10, true);
         day.label = QString::number(d);
-        day.box = true;
+        day.sides = true;
         heading.items.append(day);
     }
     Item total = item(1000, 4, 37, 10, true);
@@ -99,8 +99,8 @@ report::Layout TForm15::layout() const
         Item day = item(DayX[d - 1], 4, 20, 9, false);
         const QString field = QStringLiteral("sd%1").arg(d);
         day.value = [field](const Context &c) { return c.value(field); };
-        // Rules between all day cells: every other one is boxed.
-        day.box = d % 2 == 1;
+        // Rules between all day cells: every other one is boxed at its sides.
+        day.sides = d % 2 == 1;
         line.items.append(day);
     }
     Item sum = item(1000, 4, 39, 9, true);
