@@ -34,6 +34,14 @@ QString displayText(double value)
     return Dataset::displayLocale().toString(value, 'g', 15);
 }
 
+QString moneyText(const QVariant &value)
+{
+    const QString text = Dataset::displayText(value).trimmed();
+    bool ok = false;
+    const double number = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? Dataset::displayLocale().toString(number, 'f', 2) : text;
+}
+
 QString notANumber(const QString &text, bool whole)
 {
     return whole ? QStringLiteral("«%1» — не целое число. Введите его цифрами, без букв и пробелов.").arg(text)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // Rounding and the texts of numbers, on screen and in statements.
 namespace numbers {
@@ -16,6 +17,10 @@ QString generalText(double value);
 
 // The same with the client's decimal comma, for the screen.
 QString displayText(double value);
+
+// A money cell as lists and grids show it: two decimals with the decimal
+// comma ("0" from the server shows "0,00"); empty stays empty.
+QString moneyText(const QVariant &value);
 
 // What a user reads when a typed text is not the number a field needs.
 QString notANumber(const QString &text, bool whole);

@@ -151,7 +151,7 @@ void TForm1::buildWindow()
                                 {QStringLiteral("time"), QStringLiteral("Часы"), 64, left},
                                 {QStringLiteral("kol_vo"), QStringLiteral("Кол-во"), 57, left},
                                 {QStringLiteral("brak"), QStringLiteral("Брак"), 49, left},
-                                {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 78, left},
+                                {QStringLiteral("summa"), QStringLiteral("Итого (р.)"), 78, left, numbers::moneyText},
                                 {QStringLiteral("prize"), QStringLiteral("Премия (%)"), 64, left},
                                 {QStringLiteral("ok"), QStringLiteral("OK"), 37, centre},
                                 {QStringLiteral("vvod"), QStringLiteral("Заведен"), 72, centre},

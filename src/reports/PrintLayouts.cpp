@@ -236,9 +236,9 @@ report::Layout TForm16::layout() const
     };
     l.bands += group(Band::Kind::GroupFooter, 1, QStringLiteral("nom"), 44, {},
                      {label(146, 2, QStringLiteral("Хоз.р.:"), 9, false),
-                      value(205, 2, 73, field(QStringLiteral("f_sum7")), 9, true),
+                      value(205, 2, 73, field(QStringLiteral("f_sum7")), 9, true, Mask::Fixed2),
                       label(298, 2, QStringLiteral("Ср. сд.:"), 9, false),
-                      value(353, 2, 73, field(QStringLiteral("f_sum8")), 9, true),
+                      value(353, 2, 73, field(QStringLiteral("f_sum8")), 9, true, Mask::Fixed2),
                       value(444, 2, 73, sumOf(QStringLiteral("kolvo")), 9, true),
                       value(521, 2, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2),
                       value(617, 2, 90, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 9, true, Mask::Fixed2),
@@ -385,13 +385,14 @@ report::Layout TForm20::layout() const
     };
     int y = 46;
     for (const Row &row : table) {
-        const Mask mask = row.masked ? Mask::Fixed2 : Mask::General;
+        // Money always with its two decimals; hours as the rows give them.
+        const Mask hoursMask = row.masked ? Mask::Fixed2 : Mask::General;
         footer += label(320, y, QString::fromUtf8(row.label), 9, true, row.labelWidth ? row.labelWidth : 86);
         if (row.hours)
-            footer += value(407, y, 86, number(row.hours), 9, true, mask);
-        footer += value(497, y, 90, number(row.amount), 9, true, mask);
+            footer += value(407, y, 86, number(row.hours), 9, true, hoursMask);
+        footer += value(497, y, 90, number(row.amount), 9, true, Mask::Fixed2);
         const auto amount = row.amount;
-        footer += value(619, y, 86, number([amount](const Context &c) { return amount(c) / 1.2; }), 9, true, mask);
+        footer += value(619, y, 86, number([amount](const Context &c) { return amount(c) / 1.2; }), 9, true, Mask::Fixed2);
         y += 25;
     }
     l.bands += group(Band::Kind::GroupFooter, 0, QStringLiteral("fio"), 224, {}, footer);

@@ -3,6 +3,7 @@
 
 #include "data/DataModule.h"
 #include "data/Dataset.h"
+#include "data/Numbers.h"
 #include "data/DatasetModel.h"
 #include "timesheets/FatigueLines.h"
 #include "timesheets/HouseholdWorksCard.h"
@@ -44,9 +45,9 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     DBGrid1->setGridColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), 300},
                              {QStringLiteral("s_caption"), QStringLiteral("Номенклатура"), 267},
                              {QStringLiteral("vid"), QStringLiteral("Работа"), 156},
-                             {QStringLiteral("price"), QStringLiteral("Цена"), 80},
+                             {QStringLiteral("price"), QStringLiteral("Цена"), 80, Qt::AlignLeft | Qt::AlignVCenter, numbers::moneyText},
                              {QStringLiteral("cnt"), QStringLiteral("Кол-во"), 64},
-                             {QStringLiteral("summ"), QStringLiteral("Итого"), 80},
+                             {QStringLiteral("summ"), QStringLiteral("Итого"), 80, Qt::AlignLeft | Qt::AlignVCenter, numbers::moneyText},
                              {QStringLiteral("s_holiday"), QStringLiteral("Вых."), 33, Qt::AlignCenter},
                              {QStringLiteral("s_night"), QStringLiteral("Ноч."), 33, Qt::AlignCenter}});
     DBGrid1->setDataSource(DataSource1);

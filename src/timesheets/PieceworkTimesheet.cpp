@@ -3,6 +3,7 @@
 
 #include "data/DataModule.h"
 #include "data/Dataset.h"
+#include "data/Numbers.h"
 #include "data/DatasetModel.h"
 #include "data/SqlFormat.h"
 #include "reports/ExcelWriter.h"
@@ -133,9 +134,9 @@ TForm27::TForm27(QWidget *parent) : QDialog(parent)
                                    {QStringLiteral("s_night"), QStringLiteral(" "), 36}};
     for (int d = 1; d <= 31; ++d)
         columns.append({QStringLiteral("d%1").arg(d), QString::number(d), 20, Qt::AlignCenter});
-    columns.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66});
+    columns.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66, Qt::AlignLeft | Qt::AlignVCenter, numbers::moneyText});
     columns.append({QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 66, Qt::AlignCenter});
-    columns.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, Qt::AlignCenter});
+    columns.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, Qt::AlignCenter, numbers::moneyText});
     DBGrid->setGridColumns(columns);
     DBGrid->setDataSource(DataSource1);
     DBGrid->setCellStyle([this](const Dataset &, int, const QString &field, int role) -> QVariant {

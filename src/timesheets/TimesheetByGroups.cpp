@@ -78,9 +78,9 @@ TForm31::TForm31(QWidget *parent) : QDialog(parent)
                                    {QStringLiteral("s_night"), QStringLiteral("!"), 50}};
     for (int d = 1; d <= 31; ++d)
         columns.append({QStringLiteral("d%1").arg(d), QString::number(d), 20, Qt::AlignCenter});
-    columns.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66});
+    columns.append({QStringLiteral("f_price"), QStringLiteral("Итого (р.)"), 66, Qt::AlignLeft | Qt::AlignVCenter, numbers::moneyText});
     columns.append({QStringLiteral("i_time"), QStringLiteral("Итого (ч.)"), 66, Qt::AlignCenter});
-    columns.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, Qt::AlignCenter});
+    columns.append({QStringLiteral("average_price"), QStringLiteral("Час (р.)"), 66, Qt::AlignCenter, numbers::moneyText});
     DBGridEh1->setGridColumns(columns, QStringLiteral("s_nom"), QStringLiteral("fio"), {QStringLiteral("f_price")},
                               QStringLiteral("id_nom"));
     DBGridEh1->setCellStyle([this](const Dataset &, int, const QString &field, int role) -> QVariant {

@@ -8,6 +8,9 @@
 #include "data/DatasetModel.h"
 #include "journal/ShiftJournal.h"
 #include "reports/ExcelWriter.h"
+#include "reports/PrintLayouts.h"
+#include "reports/ReportEngine.h"
+#include "reports/SummaryReports.h"
 #include "timesheets/GeneralPayroll.h"
 #include "timesheets/MonthRebuild.h"
 #include "timesheets/PieceworkTimesheet.h"
@@ -584,6 +587,61 @@ private slots:
         for (int shift = 1; shift <= 3; ++shift)
             QCOMPARE(shown[shift], expectedShift[shift]);
         QCOMPARE(sheetRows(sheet, range(0, 33), [](const QJsonArray &) { return true; }), expectedSheet);
+    }
+    // "Сводные отчеты" over December: each report's totals are the records'
+    // and lines' own sums, and each worker's total says whose it is.
+    void summaryReports()
+    {
+        const QString period = QStringLiteral("s.data>='01.12.2031' and s.data<'01.01.2032'");
+        const auto sum = [&](const QString &what, const QString &from = QStringLiteral("accounts_dep.smena s")) {
+            return value(QStringLiteral("select coalesce(sum(%1), 0)::float8 from %2 where %3").arg(what, from, period)).toDouble();
+        };
+        const double pieces = sum(QStringLiteral("s.kol_vo-s.brak"));
+        const double pay = sum(QStringLiteral("(s.kol_vo-s.brak)*s.cena"));
+        const double rejects = sum(QStringLiteral("s.brak"));
+        // The detailed reports count what was made, rejects shown beside it.
+        const double made = sum(QStringLiteral("s.kol_vo"));
+        const double massMade = sum(QStringLiteral("i.massa*s.kol_vo"),
+                                    QStringLiteral("accounts_dep.smena s join accounts_dep.izdel i on i.id=s.i_id"));
+        const double mass = sum(QStringLiteral("i.massa*(s.kol_vo-s.brak)"),
+                                QStringLiteral("accounts_dep.smena s join accounts_dep.izdel i on i.id=s.i_id"));
+        const auto lines = [&](int kind) {
+            return value(QStringLiteral("select coalesce(sum(cnt*price), 0)::float8 from accounts_dep.fatigue where id_o=%1 "
+                                        "and d_date>='01.12.2031' and d_date<'01.01.2032'").arg(kind)).toDouble();
+        };
+        const double household = lines(7777), average = lines(7778);
+        QCOMPARE(pay, 353.6);
+        const auto money2 = [](double v) { return report::formatted(v, report::Mask::Fixed2); };
+        const auto plain = [](double v) { return report::formatted(v, report::Mask::General); };
+        const struct { summary::Report report; QStringList totals; } reports[] = {
+            {summary::Report::Workers, {money2(pay), money2(household), money2(average), money2(pay + household + average),
+                                        money2(pay / 1.2)}},
+            {summary::Report::WorkersDetail, {plain(made), money2(pay), money2(household), money2(average),
+                                              money2(pay + household + average)}},
+            {summary::Report::Products, {report::formatted(mass, report::Mask::Fixed0), plain(pieces)}},
+            {summary::Report::ProductsDetail, {plain(rejects), plain(massMade), plain(made), money2(pay)}},
+        };
+        for (const auto &r : reports) {
+            summary::prepare(r.report, QDate(2031, 12, 1), QDate(2032, 1, 1), summary::ProductKind::All);
+            PrintLayoutForm *form = summary::layoutFor(r.report);
+            const QVector<report::Page> pages = form->pages();
+            form->query()->close();
+            QStringList last;
+            for (const report::Placed &p : pages.last())
+                last.append(p.text);
+            for (const QString &total : r.totals)
+                QVERIFY2(last.contains(total), qPrintable(form->QRLabel1 + ": " + total + " not in " + last.join(' ')));
+            if (r.report == summary::Report::Workers) {
+                // Иванов: 125 on the 1st and 45 in overtime on the 31st.
+                QStringList all;
+                for (const report::Page &page : pages)
+                    for (const report::Placed &p : page)
+                        all.append(p.text);
+                const int at = all.indexOf(QStringLiteral("Итого по Иванов А.А.:"));
+                QVERIFY(at >= 0);
+                QCOMPARE(all.at(at + 2), money2(170));
+            }
+        }
     }
 };
 
