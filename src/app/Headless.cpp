@@ -2,29 +2,21 @@
 #include "Headless.h"
 
 #include "app/ConnectionSettings.h"
+#include "app/MonthExport.h"
 #include "app/Startup.h"
 #include "data/Connection.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
-#include "reports/ExcelWriter.h"
 #include "reports/PrintLayouts.h"
 #include "reports/SummaryReports.h"
-#include "reports/TimesheetPrintLayout.h"
-#include "timesheets/GeneralPayroll.h"
 #include "timesheets/MonthRebuild.h"
-#include "timesheets/PieceworkTimesheet.h"
-#include "timesheets/ShiftTimesheet.h"
-#include "timesheets/TimesheetByGroups.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDialog>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QDateTime>
 #include <QMap>
 #include <QTextStream>
 
@@ -215,9 +207,7 @@ int runExport(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(2);
-    const QStringList views = {QStringLiteral("piecework"), QStringLiteral("household"), QStringLiteral("average"),
-                               QStringLiteral("general"), QStringLiteral("payroll"), QStringLiteral("household-groups"),
-                               QStringLiteral("average-groups"), QStringLiteral("shifts")};
+    const QStringList views = month_export::views();
     bool monthOk = false;
     bool yearOk = false;
     const QString view = args.value(0);
@@ -231,65 +221,24 @@ int runExport(int argc, char **argv)
             << "Например: smena --export payroll 3 2024 зп-март.xlsx" << Qt::endl;
         return 2;
     }
-    // Nothing is left behind by a failed export; a file of that name that
-    // was there before stays unless the export had begun to write it.
-    const QFileInfo before(file);
-    const bool existed = before.exists();
-    const QDateTime written = before.lastModified();
-    const auto failed = [&](const QString &why) {
-        const QFileInfo now(file);
-        if (now.isFile() && (!existed || now.lastModified() != written))
-            QFile::remove(file);
-        err << why << Qt::endl;
-        return 2;
-    };
-    if (QFileInfo(file).isDir() || !QFileInfo(QFileInfo(file).absolutePath()).isDir())
-        return failed(QStringLiteral("Не удалось записать файл %1: проверьте, что папка есть и в неё можно писать.").arg(file));
     try {
         TDataModule6 module;
         DataModule6 = &module;
         if (!connect(module, args.value(4), args.value(5), err))
             return 2;
         ConsoleSeam seam(err);
-        ExcelWriter &excel = sharedExcelWriter();
-        excel.setTargetFile(QFileInfo(file).absoluteFilePath());
-        // The window of the view, set up on the month as it shows it, exports
-        // through its own "Excel".
-        std::unique_ptr<QDialog> window;
-        if (view == QLatin1String("payroll")) {
-            auto *w = new TForm30;
-            window.reset(w);
-            w->showMonth(month, year);
-            w->exportToExcel();
-        } else if (view.endsWith(QLatin1String("-groups"))) {
-            auto *w = new TForm31;
-            window.reset(w);
-            w->showMonth(view.startsWith(QLatin1String("average")) ? 7778 : 7777, month, year);
-            w->exportToExcel();
-        } else if (view == QLatin1String("shifts")) {
-            TForm15 printLayout;
-            auto *w = new TForm19;
-            window.reset(w);
-            w->showMonth(QDate(year, month, 1));
-            w->exportToExcel();
-        } else {
-            const TForm27::View v = view == QLatin1String("household") ? TForm27::HouseholdWorks
-                                    : view == QLatin1String("average") ? TForm27::AveragePiecework
-                                    : view == QLatin1String("general") ? TForm27::General
-                                                                       : TForm27::Piecework;
-            auto *w = new TForm27;
-            window.reset(w);
-            w->showMonth(v, month, year);
-            w->exportToExcel();
+        QString title;
+        const QString error = month_export::write(view, month, year, file, &title);
+        if (!error.isEmpty()) {
+            err << error << Qt::endl;
+            return 2;
         }
-        if (!excel.lastError().isEmpty() || excel.savedFiles().isEmpty())
-            return failed(excel.lastError().isEmpty() ? QStringLiteral("Файл %1 не записан.").arg(file)
-                                                      : excel.lastError());
-        out << window->windowTitle() << " за " << QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year)
-            << " записан в " << file << Qt::endl;
+        out << title << " за " << QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year) << " записан в "
+            << file << Qt::endl;
         return 0;
     } catch (const std::exception &e) {
-        return failed(QStringLiteral("Ошибка: ") + QString::fromUtf8(e.what()));
+        err << "Ошибка: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return 2;
     }
 }
 
