@@ -91,5 +91,10 @@ create unique index if not exists h_tabel_fatigue_key
 -- Not a matter of integrity, but of an existing database keeping up: the
 -- journal's lists look a record's worker up by personnel code through this.
 create index if not exists person_s_code_tid_idx on cmn_contractor.person ((s_code::t_id));
+-- The timesheet views compare a record's worker with the ERP's numeric ids.
+create index if not exists smena_w_id_numeric_idx on accounts_dep.smena ((w_id::numeric), data);
 
 commit;
+
+-- Closed months and the history of changes.
+\ir closing.sql

@@ -3,6 +3,7 @@
 
 #include "app/AppControl.h"
 #include "app/Watchdog.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "data/DataModule.h"
@@ -115,6 +116,8 @@ void TForm23::signIn()
         return;
     }
     m_role = role;
+    // The history of changes records under which role each write was made.
+    dialogs::guarded([role] { DataModule6->ADO_DB->setRole(roles::roleName(role)); }, this);
     applyRestrictions(role);
     hide();
     dialogs::exec(Form1);

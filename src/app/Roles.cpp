@@ -21,6 +21,18 @@ bool isAdministratorCode(const QString &code)
     return code == QLatin1String("61730284") || code == QLatin1String("0482");
 }
 
+QString roleName(Role role)
+{
+    switch (role) {
+    case Role::Administrator: return QStringLiteral("администратор");
+    case Role::Office: return QStringLiteral("офис");
+    case Role::Foreman: return QStringLiteral("мастер");
+    case Role::Warehouse: return QStringLiteral("склад");
+    case Role::None: break;
+    }
+    return {};
+}
+
 Restrictions restrictionsFor(Role role)
 {
     const QStringList referenceAndTimesheets = {QStringLiteral("N2"), QStringLiteral("N11")};

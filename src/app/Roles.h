@@ -14,6 +14,8 @@ inline const QString ForemanCode = QStringLiteral("brovink");
 // The code is compared exactly, letter case included; the caller trims it.
 Role roleForCode(const QString &code);
 bool isAdministratorCode(const QString &code);
+// The role's name as people say it ("администратор", …), for the history.
+QString roleName(Role role);
 
 // What a role may not use. Names are object names of the journal's controls
 // and menus, and of the summary reports window's buttons.

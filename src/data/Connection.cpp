@@ -7,6 +7,7 @@
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 namespace {
 QAtomicInt connectionCounter;
@@ -64,6 +65,24 @@ void Connection::applySessionSettings()
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("set standard_conforming_strings = on"))
         || !query.exec(QStringLiteral("set datestyle = 'ISO, DMY'")))
+        throw DbError(statement::serverMessage(query.lastError()));
+    // The history of changes names the station and the role of each write.
+    query.prepare(QStringLiteral("select set_config('smena.station', ?, false), set_config('smena.role', ?, false)"));
+    query.addBindValue(QSysInfo::machineHostName());
+    query.addBindValue(m_role);
+    if (!query.exec())
+        throw DbError(statement::serverMessage(query.lastError()));
+}
+
+void Connection::setRole(const QString &role)
+{
+    m_role = role;
+    if (!isOpen())
+        return;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("select set_config('smena.role', ?, false)"));
+    query.addBindValue(role);
+    if (!query.exec())
         throw DbError(statement::serverMessage(query.lastError()));
 }
 

@@ -68,6 +68,11 @@ public:
     // between the steps of an action).
     void setAfterStatementHook(std::function<void(const QString &)> hook) { m_afterStatement = std::move(hook); }
 
+    // Who writes, as the history of changes records it: the station (this
+    // computer's name, set on every opening) and the role signed in. Kept in
+    // the session, and set again whenever the connection is opened anew.
+    void setRole(const QString &role);
+
 private:
     bool ping();
     void reopen();
@@ -84,4 +89,5 @@ private:
     int m_idleCheckMs = 2000;
     QElapsedTimer m_lastUse;
     std::function<void(const QString &)> m_afterStatement;
+    QString m_role;
 };
