@@ -53,6 +53,9 @@ void eachDay(TDataModule6 &module, Kind kind, int month, int year, const Progres
 {
     db::transaction(*module.ADO_DB, [&] {
         holdWriters(module);
+        // A closed month is refused before anything starts, with the
+        // database's own words, also when it has no rows to refuse.
+        module.DelSmena->execute(QStringLiteral("select accounts_dep.refuse_closed_month(%1, %2)").arg(year).arg(month));
         module.DelSmena->execute(deleteMonth(kind, month, year));
         const int days = QDate(year, month, 1).daysInMonth();
         for (int i = 1; i <= days; ++i) {
@@ -158,14 +161,12 @@ void runReference(TDataModule6 &module, Kind kind, int month, int year, const Pr
     });
 }
 
-MonthRows readMonth(TDataModule6 &module, int month, int year)
+namespace {
+
+// Rows with the columns smena, w_id, i_type, i_night, id_nom, fio, d1..d31,
+// keyed as the rebuilds key them.
+MonthRows monthRows(Dataset &rows)
 {
-    Dataset rows(module.ADO_DB);
-    rows.setSql(QStringLiteral("select h.smena, h.w_id, h.i_type, h.i_night, h.id_nom, p.fio, ") + TDataModule6::dayCells()
-                + QStringLiteral(" from accounts_dep.h_tabel h left join accounts_dep.person p on p.id=h.w_id where h.month=")
-                + n(month) + QStringLiteral(" and h.year=") + n(year)
-                + QStringLiteral(" order by h.smena, h.w_id, h.i_type, h.i_night, h.id_nom"));
-    rows.open();
     MonthRows result;
     for (rows.first(); !rows.eof(); rows.next()) {
         const QString worker = QStringLiteral("работник %1 (%2)").arg(rows.asString(QStringLiteral("w_id")),
@@ -189,6 +190,45 @@ MonthRows readMonth(TDataModule6 &module, int month, int year)
         result.insert(key, cells);
     }
     return result;
+}
+
+// The 31 day sums of a column over the rows of a month, as cells d1..d31.
+QString daySums(const QString &column, const QString &date)
+{
+    QStringList sums;
+    for (int d = 1; d <= 31; ++d)
+        sums.append(QStringLiteral("sum(%1) filter (where extract(day from %2) = %3) as d%3").arg(column, date).arg(d));
+    return sums.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+MonthRows readMonth(TDataModule6 &module, int month, int year)
+{
+    Dataset rows(module.ADO_DB);
+    rows.setSql(QStringLiteral("select h.smena, h.w_id, h.i_type, h.i_night, h.id_nom, p.fio, ") + TDataModule6::dayCells()
+                + QStringLiteral(" from accounts_dep.h_tabel h left join accounts_dep.person p on p.id=h.w_id where h.month=")
+                + n(month) + QStringLiteral(" and h.year=") + n(year)
+                + QStringLiteral(" order by h.smena, h.w_id, h.i_type, h.i_night, h.id_nom"));
+    rows.open();
+    return monthRows(rows);
+}
+
+MonthRows expectedMonth(TDataModule6 &module, int month, int year)
+{
+    const QDate first(year, month, 1);
+    const QString period = QStringLiteral(">=%1 and %3<%2").arg(sql::toDate(first), sql::toDate(first.addMonths(1)));
+    Dataset rows(module.ADO_DB);
+    rows.setSql(QStringLiteral("select s.smena, s.w_id, 0 as i_type, 0 as i_night, 0 as id_nom, p.fio, ") + daySums(QStringLiteral("s.time"), QStringLiteral("s.data"))
+                + QStringLiteral(" from accounts_dep.smena s left join accounts_dep.person p on p.id=s.w_id where s.data")
+                + QString(period).arg(QStringLiteral("s.data")) + QStringLiteral(" group by s.smena, s.w_id, p.fio")
+                + QStringLiteral(" union all select 0, f.id_p, f.id_o, f.i_night, f.id_nom, p.fio, ")
+                + daySums(QStringLiteral("f.cnt"), QStringLiteral("f.d_date"))
+                + QStringLiteral(" from accounts_dep.fatigue f left join accounts_dep.person p on p.id=f.id_p where f.d_date")
+                + QString(period).arg(QStringLiteral("f.d_date"))
+                + QStringLiteral(" group by f.id_p, f.id_o, f.i_night, f.id_nom, p.fio"));
+    rows.open();
+    return monthRows(rows);
 }
 
 QStringList differences(const MonthRows &before, const MonthRows &after)
@@ -270,9 +310,12 @@ QStringList runBoth(TDataModule6 &module, int month, int year)
 QStringList check(TDataModule6 &module, int month, int year)
 {
     QStringList lines;
-    // The rebuilds run and are rolled back: what they would write is read
-    // before anything is kept.
-    db::rolledBack(*module.ADO_DB, [&] { lines = runBoth(module, month, year); });
+    // What the rebuilds would make of the month, computed without writing
+    // (a closed month is checked as well), both readings under the lock.
+    db::rolledBack(*module.ADO_DB, [&] {
+        holdWriters(module);
+        lines = differences(readMonth(module, month, year), expectedMonth(module, month, year));
+    });
     return lines;
 }
 

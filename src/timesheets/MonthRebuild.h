@@ -39,6 +39,9 @@ void runReference(TDataModule6 &module, Kind kind, int month, int year, const Pr
 // texts (empty for an empty cell).
 using MonthRows = QMap<QString, QStringList>;
 MonthRows readMonth(TDataModule6 &module, int month, int year);
+// The same month as the two rebuilds would leave it, computed from the
+// records and lines without writing anything.
+MonthRows expectedMonth(TDataModule6 &module, int month, int year);
 // What differs between two readings, one line each; empty when they agree.
 QStringList differences(const MonthRows &before, const MonthRows &after);
 // How many day cells differ between two readings (a row only in one of them
