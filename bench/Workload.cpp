@@ -179,23 +179,30 @@ Counts work(TDataModule6 &module, unsigned seed, int operations, Task task)
     }
     for (int i = 0; i < operations; ++i) {
         const quint32 dice = random.bounded(100u);
-        if (dice < 45) {
-            count(c, records::add(module, randomRecord(random, f), insert).outcome, c.added);
-        } else if (dice < 70) {
-            const Existing e = randomExisting(module, true);
-            if (e.id == 0)
-                continue;
-            records::Record r = randomRecord(random, f);
-            r.shift = e.shift; // a record keeps the shift of the list it is changed from
-            count(c, records::change(module, e.id, r, command).outcome, c.changed);
-        } else if (dice < 90) {
-            const Existing e = randomExisting(module, false);
-            if (e.id == 0)
-                continue;
-            records::remove(module, QStringLiteral("delete from accounts_dep.smena where id=") + n(e.id));
-            ++c.removed;
-        } else {
-            shareWithBrigade(module, random, f, c, command);
+        // A month closed by an administrator meanwhile refuses the whole write.
+        try {
+            if (dice < 45) {
+                count(c, records::add(module, randomRecord(random, f), insert).outcome, c.added);
+            } else if (dice < 70) {
+                const Existing e = randomExisting(module, true);
+                if (e.id == 0)
+                    continue;
+                records::Record r = randomRecord(random, f);
+                r.shift = e.shift; // a record keeps the shift of the list it is changed from
+                count(c, records::change(module, e.id, r, command).outcome, c.changed);
+            } else if (dice < 90) {
+                const Existing e = randomExisting(module, false);
+                if (e.id == 0)
+                    continue;
+                records::remove(module, QStringLiteral("delete from accounts_dep.smena where id=") + n(e.id));
+                ++c.removed;
+            } else {
+                shareWithBrigade(module, random, f, c, command);
+            }
+        } catch (const DbError &e) {
+            if (!e.message().contains(QStringLiteral("Месяц закрыт для изменений")))
+                throw;
+            ++c.closed;
         }
     }
     return c;
@@ -226,21 +233,22 @@ Counts &Counts::operator+=(const Counts &o)
     duplicates += o.duplicates;
     gone += o.gone;
     refused += o.refused;
+    closed += o.closed;
     return *this;
 }
 
 QString Counts::line() const
 {
-    return QStringLiteral("added %1 changed %2 removed %3 shares %4 duplicates %5 gone %6 refused %7")
-        .arg(added).arg(changed).arg(removed).arg(shares).arg(duplicates).arg(gone).arg(refused);
+    return QStringLiteral("added %1 changed %2 removed %3 shares %4 duplicates %5 gone %6 refused %7 closed %8")
+        .arg(added).arg(changed).arg(removed).arg(shares).arg(duplicates).arg(gone).arg(refused).arg(closed);
 }
 
 Counts Counts::fromLine(const QString &line)
 {
     const QStringList w = line.simplified().split(QLatin1Char(' '));
     Counts c;
-    int *fields[] = {&c.added, &c.changed, &c.removed, &c.shares, &c.duplicates, &c.gone, &c.refused};
-    for (int i = 0; i < 7 && 2 * i + 1 < w.size(); ++i)
+    int *fields[] = {&c.added, &c.changed, &c.removed, &c.shares, &c.duplicates, &c.gone, &c.refused, &c.closed};
+    for (int i = 0; i < 8 && 2 * i + 1 < w.size(); ++i)
         *fields[i] = w.at(2 * i + 1).toInt();
     return c;
 }

@@ -20,6 +20,7 @@ struct Counts
     int duplicates = 0; // saves refused as duplicates
     int gone = 0;       // changes of records another station had deleted
     int refused = 0;    // brigade rows whose record another station had deleted
+    int closed = 0;     // writes refused because their month was closed meanwhile
 
     Counts &operator+=(const Counts &other);
     QString line() const;

@@ -29,6 +29,13 @@ begin
 end
 $$;
 
+-- Every write of the guarded tables holds this lock, shared, to its commit;
+-- closing a month takes it alone, so a write in flight lands wholly before the
+-- close and a later one sees the month closed. One lock: no deadlock between
+-- a close and the writers' own row and table locks.
+create or replace function accounts_dep.month_close_lock_key() returns bigint
+language sql immutable as $$ select 7317202612 $$;
+
 create or replace function accounts_dep.guard_closed_month() returns trigger
 language plpgsql as $$
 declare
@@ -37,6 +44,7 @@ declare
     r jsonb;
     d date;
 begin
+    perform pg_advisory_xact_lock_shared(accounts_dep.month_close_lock_key());
     -- Most databases have no closed month: one look and nothing more.
     if not exists (select 1 from accounts_dep.closed_month) then
         return coalesce(new, old);
@@ -119,6 +127,20 @@ create trigger smena_history after insert or update or delete on accounts_dep.sm
 drop trigger if exists fatigue_history on accounts_dep.fatigue;
 create trigger fatigue_history after insert or update or delete on accounts_dep.fatigue
     for each row execute function accounts_dep.log_change();
+
+-- A change in words: each field that differs, "field: before → after"
+-- (only the new values of an added row, only the old ones of a deleted row).
+create or replace function accounts_dep.change_text(before_row jsonb, after_row jsonb) returns text
+language sql immutable as $$
+    select string_agg(
+               case when before_row is null then format('%s: %s', k, after_row ->> k)
+                    when after_row is null then format('%s: %s', k, before_row ->> k)
+                    else format('%s: %s → %s', k, coalesce(before_row ->> k, '—'), coalesce(after_row ->> k, '—')) end,
+               '; ' order by k)
+      from (select jsonb_object_keys(coalesce(before_row, '{}') || coalesce(after_row, '{}')) as k) keys
+     where k not in ('id', 'vvod')
+       and (before_row is null or after_row is null or (before_row -> k) is distinct from (after_row -> k))
+$$;
 
 -- The history is only added to.
 create or replace function accounts_dep.keep_history() returns trigger

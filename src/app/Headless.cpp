@@ -3,12 +3,15 @@
 
 #include "app/ConnectionSettings.h"
 #include "app/MonthExport.h"
+#include "app/Roles.h"
 #include "app/Startup.h"
 #include "data/Connection.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "reports/PrintLayouts.h"
 #include "reports/SummaryReports.h"
+#include "timesheets/ChangeHistory.h"
+#include "timesheets/MonthClosing.h"
 #include "timesheets/MonthRebuild.h"
 #include "widgets/Dialogs.h"
 
@@ -18,6 +21,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMap>
+#include <QSysInfo>
 #include <QTextStream>
 
 #include <cstring>
@@ -29,6 +33,9 @@ const char *const CheckFlag = "--check";
 const char *const RebuildFlag = "--rebuild";
 const char *const ReportFlag = "--report";
 const char *const ExportFlag = "--export";
+const char *const CloseFlag = "--close";
+const char *const ReopenFlag = "--reopen";
+const char *const HistoryFlag = "--history";
 
 int runReport(int argc, char **argv);
 int runExport(int argc, char **argv);
@@ -47,13 +54,35 @@ bool connect(TDataModule6 &module, const QString &database, const QString &serve
     }
 }
 
+// The month's changes as tab-separated text, a header line first.
+int printHistory(TDataModule6 &module, int month, int year, QTextStream &out)
+{
+    Dataset rows(module.ADO_DB);
+    rows.setSql(history::ofMonth(month, year));
+    rows.open();
+    QStringList header;
+    for (const history::Column &c : history::Columns)
+        header.append(QString::fromUtf8(c.title));
+    out << header.join(QLatin1Char('\t')) << Qt::endl;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        QStringList cells;
+        for (const history::Column &c : history::Columns)
+            cells.append(rows.asString(QString::fromLatin1(c.field)).replace(QLatin1Char('\t'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        out << cells.join(QLatin1Char('\t')) << Qt::endl;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool isHeadlessCall(int argc, char **argv)
 {
     return argc > 1
            && (std::strcmp(argv[1], CheckFlag) == 0 || std::strcmp(argv[1], RebuildFlag) == 0
-               || std::strcmp(argv[1], ReportFlag) == 0 || std::strcmp(argv[1], ExportFlag) == 0);
+               || std::strcmp(argv[1], ReportFlag) == 0 || std::strcmp(argv[1], ExportFlag) == 0
+               || std::strcmp(argv[1], CloseFlag) == 0 || std::strcmp(argv[1], ReopenFlag) == 0
+               || std::strcmp(argv[1], HistoryFlag) == 0);
 }
 
 int runHeadless(int argc, char **argv)
@@ -66,14 +95,18 @@ int runHeadless(int argc, char **argv)
     installRussianLocale();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = app.arguments();
-    const bool checking = args.at(1) == QLatin1String(CheckFlag);
+    QStringList args = app.arguments();
+    const QString mode = args.at(1);
+    const bool checking = mode == QLatin1String(CheckFlag);
+    // Closing anyway, though the month has unfinished work.
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0 && mode == QLatin1String(CloseFlag);
     bool monthOk = false;
     bool yearOk = false;
     const int month = args.value(2).toInt(&monthOk);
     const int year = args.value(3).toInt(&yearOk);
     if (!monthOk || !yearOk || month < 1 || month > 12 || year < 1900 || year > 9999 || args.size() > 6) {
-        err << "Использование: smena " << args.at(1) << " МЕСЯЦ ГОД [база сервер]" << Qt::endl
+        err << "Использование: smena " << args.at(1) << " МЕСЯЦ ГОД [база сервер]"
+            << (mode == QLatin1String(CloseFlag) ? " [--force]" : "") << Qt::endl
             << "Например: smena " << args.at(1) << " 3 2024" << Qt::endl;
         return 2;
     }
@@ -82,6 +115,35 @@ int runHeadless(int argc, char **argv)
         TDataModule6 module;
         if (!connect(module, args.value(4), args.value(5), err))
             return 2;
+        if (mode == QLatin1String(HistoryFlag))
+            return printHistory(module, month, year, out);
+        if (mode == QLatin1String(CloseFlag) || mode == QLatin1String(ReopenFlag)) {
+            // Only an administrator closes or opens a month: the access code
+            // comes from the environment, as nothing is asked here.
+            if (!roles::isAdministratorCode(qEnvironmentVariable("SMENA_ACCESS_CODE").trimmed())) {
+                err << "Закрыть или открыть месяц может только администратор: задайте его код доступа в переменной "
+                       "SMENA_ACCESS_CODE и повторите."
+                    << Qt::endl;
+                return 2;
+            }
+            module.ADO_DB->setRole(roles::roleName(Role::Administrator));
+            if (mode == QLatin1String(ReopenFlag)) {
+                closing::reopen(module, month, year);
+                out << "Месяц " << closing::monthText(month, year) << " открыт для изменений." << Qt::endl;
+                return 0;
+            }
+            const QStringList open = closing::unfinished(module, month, year);
+            if (!open.isEmpty() && !force) {
+                out << "Месяц " << closing::monthText(month, year) << " не закрыт: в нём не всё завершено." << Qt::endl;
+                for (const QString &line : open)
+                    out << "  " << line << Qt::endl;
+                out << "Закрыть всё равно: smena --close " << month << ' ' << year << " --force" << Qt::endl;
+                return 1;
+            }
+            closing::close(module, month, year, QSysInfo::machineHostName());
+            out << "Месяц " << closing::monthText(month, year) << " закрыт для изменений." << Qt::endl;
+            return 0;
+        }
         if (checking) {
             const QStringList lines = rebuild::check(module, month, year);
             if (lines.isEmpty()) {

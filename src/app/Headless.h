@@ -13,6 +13,12 @@
 // view's "Excel" writes for month M of year Y (VIEW: piecework, household,
 // average, general, payroll, household-groups, average-groups, shifts),
 // written by the window's own export into FILE; exit code 0.
+// smena --close M Y [database server] [--force], smena --reopen M Y [...]:
+// closes month M of year Y for changes (refusing, exit 1, while records are
+// not approved or the timesheet differs from them, unless --force), or opens
+// it again; only with an administrator's code in SMENA_ACCESS_CODE.
+// smena --history M Y [database server]: the month's changes as
+// tab-separated text, newest first.
 // None needs a display or asks anything; errors go to standard error with
 // exit code 2. The last two arguments are those of the program itself.
 bool isHeadlessCall(int argc, char **argv);

@@ -5,6 +5,8 @@
 #include "app/LoginWindow.h"
 #include "data/Dataset.h"
 #include "journal/ShiftJournal.h"
+#include "timesheets/HistoryWindow.h"
+#include "timesheets/MonthClosingWindow.h"
 #include "journal/RecordEditor.h"
 #include "journal/BrigadeHoursDialog.h"
 #include "reference/OperationCard.h"
@@ -66,6 +68,9 @@ void createWindows()
     new TForm31(Form1);
     new TForm30(Form1);
     new TForm132(Form1);
+    // Windows of our own, after the plant's.
+    new MonthClosingWindow(Form1);
+    new HistoryWindow(Form1);
     Form1->connectWindows();
 }
 

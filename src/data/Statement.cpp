@@ -90,6 +90,9 @@ QString serverMessage(const QSqlError &error)
     message = message.trimmed();
     if (message.endsWith(QLatin1Char(';')))
         message.chop(1);
+    // The severity the driver puts first is not for the user.
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|ОШИБКА|FATAL|ВАЖНО):\\s*"));
+    message.remove(severity);
     return message.trimmed();
 }
 

@@ -23,7 +23,9 @@
 #include "timesheets/GeneralPayroll.h"
 #include "timesheets/ShiftTimesheet.h"
 #include "timesheets/TimesheetByGroups.h"
+#include "timesheets/HistoryWindow.h"
 #include "timesheets/HouseholdWorksList.h"
+#include "timesheets/MonthClosingWindow.h"
 #include "timesheets/PieceworkTimesheet.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
@@ -181,6 +183,11 @@ void TForm1::buildWindow()
     for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
         b->setAutoDefault(false);
 
+    // Who changed the selected record, when and how.
+    DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
+    RecordHistory = widgets::named(new QAction(QStringLiteral("История изменений"), DBGrid2), "RecordHistory");
+    DBGrid2->addAction(RecordHistory);
+
     PopupMenu1 = widgets::named(new QMenu(Button1), "PopupMenu1");
     N21 = widgets::named(PopupMenu1->addAction(QStringLiteral("Копия")), "N21");
     Button1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -269,6 +276,9 @@ void TForm1::buildMenu()
     N19 = item(N15, "N19", QStringLiteral("По номенклатуре"));
     N17 = item(N11, "N17", QStringLiteral("Общий табель"));
     N23 = item(N11, "N23", QStringLiteral("Общий табель ЗП"));
+    N11->addSeparator();
+    N24 = item(N11, "N24", QStringLiteral("История изменений…"));
+    N25 = item(N11, "N25", QStringLiteral("Закрыть месяц…"));
     N7 = menu(nullptr, "N7", QStringLiteral("Отчеты"));
     N10 = item(N7, "N10", QStringLiteral("Сводные отчеты"));
     N5 = MainMenu1->addAction(QStringLiteral("Выход"));
@@ -297,6 +307,9 @@ void TForm1::connectWindows()
     wire(N17, [] { Form27->openView(TForm27::General); });
     wire(N18, [] { Form27->openView(TForm27::AveragePiecework); });
     wire(N20, [] { Form27->openView(TForm27::HouseholdWorks); });
+    wire(N24, [this] { FormHistory->openForWorkers(DateT->date()); });
+    wire(N25, [this] { FormCloseMonth->openFor(DateT->date()); });
+    connect(RecordHistory, &QAction::triggered, this, DateT->onShownDate(this, &TForm1::showRecordHistory));
 }
 
 Dataset *TForm1::ShiftData() const
@@ -475,6 +488,17 @@ void TForm1::openHouseholdWorks()
         const auto close = qScopeGuard([] { Form25->fatigue->close(); });
         dialogs::exec(Form25);
     });
+}
+
+void TForm1::showRecordHistory()
+{
+    Dataset *data = ShiftData();
+    if (data->isEmpty())
+        return;
+    const int id = int(data->asInt(QStringLiteral("id")));
+    const QString what = QStringLiteral("запись %1, %2, %3").arg(id).arg(data->asString(QStringLiteral("fio")).trimmed(),
+                                                                 data->value(QStringLiteral("data")).toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    openWindow([id, what] { FormHistory->openForRecord(id, what); });
 }
 
 void TForm1::showEditor()

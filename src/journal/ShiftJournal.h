@@ -51,6 +51,8 @@ public:
     QAction *N1, *N3, *N4, *N6, *N8;
     QMenu *N11;  // Табель
     QAction *N9, *N13, *N17, *N23;
+    QAction *N24, *N25; // "История изменений…", "Закрыть месяц…"
+    QAction *RecordHistory; // the list's context menu: the selected record's history
     QMenu *N14, *N15;
     QAction *N20, *N22, *N18, *N19;
     QMenu *N7;   // Отчеты
@@ -82,6 +84,8 @@ public:
     void deleteRecord();
     // "Ср.сд./хоз. работы": the household works list on the journal's date.
     void openHouseholdWorks();
+    // The history of changes of the selected record.
+    void showRecordHistory();
 
     // Brings the menu items to life for the windows that exist.
     void connectWindows();

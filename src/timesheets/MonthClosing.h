@@ -1,0 +1,33 @@
+// Closing a month for changes once its pay is handed over, and reopening it.
+#pragma once
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class TDataModule6;
+
+// The database refuses every write dated in a closed month (records, lines,
+// brigade rows, timesheet rows), whoever writes; these functions only mark a
+// month closed or open and say what is still unfinished in it.
+namespace closing {
+
+bool isClosed(TDataModule6 &module, int month, int year);
+// Closed months, newest first, as (year, month).
+QVector<QPair<int, int>> closedMonths(TDataModule6 &module);
+
+// What should be finished before a month is closed, one line each: records
+// not yet approved, timesheet cells that differ from the records. Empty when
+// nothing is.
+QStringList unfinished(TDataModule6 &module, int month, int year);
+
+// Closes the month: waits for saves in flight (each lands wholly before the
+// close or is refused wholly after it). closedBy names who closed it.
+void close(TDataModule6 &module, int month, int year, const QString &closedBy);
+void reopen(TDataModule6 &module, int month, int year);
+
+// "03.2024".
+QString monthText(int month, int year);
+
+} // namespace closing

@@ -1,0 +1,41 @@
+// "Закрыть месяц": closing a month for changes, and opening it again.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// Shows whether the chosen month is closed and which months are; closes it
+// after showing what is unfinished in it, or opens it again. Administrators
+// reach it from "Табель".
+class MonthClosingWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit MonthClosingWindow(QWidget *parent = nullptr);
+    ~MonthClosingWindow() override;
+
+    QComboBox *ComboBox1; // month
+    QSpinBox *SpinYear;
+    QLabel *LabelState;
+    QLabel *LabelClosed;
+    QPushButton *ButtonClose;  // "Закрыть месяц"
+    QPushButton *ButtonReopen; // "Открыть месяц"
+    QPushButton *ButtonExit;   // "Выход"
+
+    // Set up on the month of a date and shown modally.
+    void openFor(const QDate &date);
+    void closeMonth();
+    void reopenMonth();
+
+private:
+    void showState();
+    int month() const;
+    int year() const;
+};
+
+extern MonthClosingWindow *FormCloseMonth;

@@ -1,0 +1,323 @@
+// Closed months and the history of changes: every write path refused in a
+// closed month with nothing half-written, a close in the middle of eight
+// saving stations, and a history row for every write.
+#include "TestSupport.h"
+#include "Workload.h"
+
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "journal/RecordEditor.h"
+#include "journal/RecordStore.h"
+#include "journal/ShiftJournal.h"
+#include "timesheets/HistoryWindow.h"
+#include "timesheets/HouseholdWorksCard.h"
+#include "timesheets/HouseholdWorksList.h"
+#include "timesheets/MonthClosing.h"
+#include "timesheets/MonthClosingWindow.h"
+#include "timesheets/MonthRebuild.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DatePicker.h"
+#include "widgets/NumberEdits.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSysInfo>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+const QDate Day(2030, 3, 12); // a Tuesday of the month the tests close
+const QString Refusal = QStringLiteral("Месяц закрыт для изменений: 03.2030.");
+} // namespace
+
+class TestClosing : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<SignedIn> program;
+    ScriptedDialogs *dialogs = nullptr;
+    TForm1 *journal = nullptr;
+
+    QVariant value(const QString &text) { return queryValue(*db, text); }
+    int record(int worker, const QDate &day, int hours)
+    {
+        execSql(*db, QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize) "
+                                    "values (%1, 101, (select min(id) from accounts_dep.oper where i_id=101 and vid=3), 2.5, 10, 0, '%2', 1, 0, %3, '%2', 'no', 0)")
+                         .arg(worker).arg(day.toString("dd.MM.yyyy")).arg(hours));
+        return value(QStringLiteral("select max(id) from accounts_dep.smena")).toInt();
+    }
+    // Everything a write of March 2030 could touch, as one fingerprint.
+    QString march()
+    {
+        QString all;
+        for (const QString &q : {QStringLiteral("select t::text from accounts_dep.smena t where data>='01.03.2030' and data<'01.04.2030'"),
+                                 QStringLiteral("select t::text from accounts_dep.fatigue t where d_date>='01.03.2030' and d_date<'01.04.2030'"),
+                                 QStringLiteral("select t::text from accounts_dep.h_tabel t where year=2030 and month=3"),
+                                 QStringLiteral("select t::text from accounts_dep.person_temp t")})
+            all += value(QStringLiteral("select coalesce(md5(string_agg(x, '|' order by x)), '') from (%1) r(x)").arg(q)).toString();
+        return all;
+    }
+    // The month chosen in the closing window as a person does, and a button pressed.
+    void inClosingWindow(QPushButton *MonthClosingWindow::*button)
+    {
+        dialogs->whenShown(FormCloseMonth, [&] {
+            FormCloseMonth->ComboBox1->setCurrentIndex(1);
+            FormCloseMonth->ComboBox1->setFocus();
+            QTest::keyClick(FormCloseMonth->ComboBox1, Qt::Key_Down); // March
+            FormCloseMonth->SpinYear->selectAll();
+            QTest::keyClicks(FormCloseMonth->SpinYear, QStringLiteral("2030"));
+            click(FormCloseMonth->*button);
+        });
+        journal->N25->trigger();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>(TestDatabase::Content::Demo);
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
+        dialogs = &program->dialogs;
+        journal = program->journal;
+    }
+    void cleanupTestCase()
+    {
+        program.reset();
+        db.reset();
+    }
+
+    void closedMonthRefusesEveryWrite()
+    {
+        const int kept = record(104, Day, 8);
+        const int april = record(105, Day.addMonths(1), 6);
+        rebuild::rebuildBoth(*DataModule6, 3, 2030);
+        const qint64 group = value("select min(id) from cmn_classifier.item where id_level=2 and b_excluded=0").toLongLong();
+
+        // Closing shows what is unfinished first: the record is not approved.
+        dialogs->messages.clear();
+        inClosingWindow(&MonthClosingWindow::ButtonClose);
+        QVERIFY(closing::isClosed(*DataModule6, 3, 2030));
+        QVERIFY2(dialogs->messages.size() == 2 && dialogs->messages.first().buttons == dialogs::Buttons::YesNo
+                     && dialogs->messages.first().text.contains(QStringLiteral("Не подтверждено записей (нет «ok»): 1.")),
+                 qPrintable(dialogs->texts().join('|')));
+        QCOMPARE(dialogs->messages.last().text, QStringLiteral("Месяц 03.2030 закрыт для изменений."));
+
+        const QString before = march();
+        const auto refused = [&](const char *what, const std::function<void()> &write) {
+            dialogs->messages.clear();
+            QString thrown;
+            try {
+                write();
+            } catch (const std::exception &e) {
+                thrown = QString::fromUtf8(e.what());
+            }
+            const QString said = thrown + dialogs->texts().join('|');
+            QVERIFY2(said.contains(Refusal) && said.contains(QStringLiteral("Обратитесь к администратору.")),
+                     qPrintable(QString::fromLatin1(what) + ": " + said));
+            QVERIFY2(march() == before, what);
+        };
+        // The editor, through the journal as a person adds a record.
+        refused("editor", [&] {
+            showActive(journal);
+            typeDate(journal->DateT, Day.toString("dd.MM.yyyy"));
+            QTest::keyClick(journal->DateT, Qt::Key_Return);
+            dialogs->whenShown(Form11, [&] {
+                Form11->workerId = 106;
+                Form11->Edit1->setText(QStringLiteral("Попов Е.Д."));
+                Form11->itemId = 101;
+                Form11->operId = value("select min(id) from accounts_dep.oper where i_id=101 and vid=3").toInt();
+                Form11->price = 2.5;
+                Form11->Edit2->setText(QStringLiteral("ШК-800; Сборка; Готовая продукция"));
+                Form11->Edit3->setText(QStringLiteral("5"));
+                Form11->Edit6->setText(QStringLiteral("4"));
+                click(Form11->Button1);
+            });
+            click(journal->Button1);
+            journal->hide();
+        });
+        // The journal's delete.
+        refused("delete", [&] {
+            showActive(journal);
+            typeDate(journal->DateT, Day.toString("dd.MM.yyyy"));
+            QTest::keyClick(journal->DateT, Qt::Key_Return);
+            QVERIFY(journal->ShiftData()->locate("id", kept));
+            click(journal->Button3);
+            journal->hide();
+        });
+        // A change moving a record out of the month, and one moving a record in.
+        refused("move out", [&] {
+            records::Record r{104, 101, value("select o_id from accounts_dep.smena where id=" + QString::number(kept)).toInt(),
+                              QStringLiteral("2.5"), 10, 0, 8, 0, 1, Day.addMonths(1)};
+            records::change(*DataModule6, kept, r, *Form11->SmenaIU);
+        });
+        refused("move in", [&] {
+            records::Record r{105, 101, value("select o_id from accounts_dep.smena where id=" + QString::number(april)).toInt(),
+                              QStringLiteral("2.5"), 10, 0, 6, 0, 1, Day};
+            records::change(*DataModule6, april, r, *Form11->SmenaIU);
+        });
+        refused("brigade", [&] {
+            execSql(*db, QStringLiteral("insert into accounts_dep.person_temp (id_smena, id_person, f_count, f_time) values (%1, 107, 2, 1)").arg(kept));
+        });
+        refused("brigade shares", [&] {
+            records::addBrigadeShares(*DataModule6, {{107, QStringLiteral("2"), QStringLiteral("1"), 0}}, 101, Day, 1, 0,
+                                      *Form11->SmenaIU);
+        });
+        // Household works through the list and its card.
+        refused("household works", [&] {
+            dialogs->whenShown(Form25, [&] {
+                dialogs->whenShown(Form24, [&] {
+                    Form24->workerId = 104;
+                    Form24->groupId = group;
+                    Form24->Edit6->setText(QStringLiteral("3"));
+                    click(Form24->Button1);
+                });
+                click(Form25->Button5);
+            });
+            showActive(journal);
+            typeDate(journal->DateT, Day.toString("dd.MM.yyyy"));
+            QTest::keyClick(journal->DateT, Qt::Key_Return);
+            click(journal->Button5);
+            journal->hide();
+        });
+        refused("rebuild", [&] { rebuild::run(*DataModule6, rebuild::Kind::Shift, 3, 2030); });
+        refused("psql", [&] { execSql(*db, QStringLiteral("update accounts_dep.smena set time=1 where id=%1").arg(kept)); });
+        refused("timesheet row", [&] { execSql(*db, QStringLiteral("delete from accounts_dep.h_tabel where year=2030 and month=3")); });
+
+        // Reading goes on: the month checks clean.
+        QVERIFY(rebuild::check(*DataModule6, 3, 2030).isEmpty());
+
+        // Opened again, the month takes writes.
+        dialogs->messages.clear();
+        inClosingWindow(&MonthClosingWindow::ButtonReopen);
+        QVERIFY(!closing::isClosed(*DataModule6, 3, 2030));
+        execSql(*db, QStringLiteral("update accounts_dep.smena set ok='ok' where id=%1").arg(kept));
+    }
+
+    // Every write leaves one history row: when, station, role, before and
+    // after; the window shows a record's, and the history cannot be edited.
+    void historyOfEveryWrite()
+    {
+        const QDate day(2030, 5, 14);
+        const int id = record(108, day, 8);
+        records::Record r{108, 101, value("select o_id from accounts_dep.smena where id=" + QString::number(id)).toInt(),
+                          QStringLiteral("2.5"), 12, 1, 10, 0, 1, day};
+        QCOMPARE(records::change(*DataModule6, id, r, *Form11->SmenaIU).outcome, records::Outcome::Saved);
+        records::remove(*DataModule6, QStringLiteral("delete from accounts_dep.smena where id=%1").arg(id));
+        QCOMPARE(value(QStringLiteral("select string_agg(action, '' order by id) from accounts_dep.change_log "
+                                      "where table_name='smena' and row_id=%1").arg(id)).toString(),
+                 QStringLiteral("IUD"));
+        // The change by this station, under the administrator's role.
+        QCOMPARE(value(QStringLiteral("select station||'|'||role||'|'||accounts_dep.change_text(old_values, new_values) "
+                                      "from accounts_dep.change_log where table_name='smena' and row_id=%1 and action='U'").arg(id)).toString(),
+                 QSysInfo::machineHostName() + QStringLiteral("|администратор|brak: 0 → 1; kol_vo: 10 → 12; time: 8 → 10"));
+
+        // The journal's record history, from the list's context menu.
+        const int shown = record(109, day, 7);
+        execSql(*db, QStringLiteral("update accounts_dep.smena set time=6 where id=%1").arg(shown));
+        int rows = 0;
+        QString first;
+        dialogs->whenShown(FormHistory, [&] {
+            rows = FormHistory->history->recordCount();
+            FormHistory->history->first();
+            first = FormHistory->history->asString("action") + ' ' + FormHistory->history->asString("change");
+            screenshot(FormHistory, QStringLiteral("history"));
+        });
+        showActive(journal);
+        typeDate(journal->DateT, day.toString("dd.MM.yyyy"));
+        QTest::keyClick(journal->DateT, Qt::Key_Return);
+        QVERIFY(journal->ShiftData()->locate("id", shown));
+        journal->RecordHistory->trigger();
+        journal->hide();
+        QCOMPARE(rows, 2);
+        QCOMPARE(first, QStringLiteral("изменено time: 7 → 6")); // newest first
+
+        // Household lines are in it too, and the history stays as written.
+        const qint64 group = value("select min(id) from cmn_classifier.item where id_level=2 and b_excluded=0").toLongLong();
+        execSql(*db, QStringLiteral("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price) "
+                                    "values (%1, 7777, 108, '14.05.2030', 5, 2030, 3, 100)").arg(group));
+        QCOMPARE(value("select count(*) from accounts_dep.change_log where table_name='fatigue' and day='14.05.2030'").toInt(), 1);
+        for (const char *edit : {"update accounts_dep.change_log set role='склад'", "delete from accounts_dep.change_log",
+                                 "truncate accounts_dep.change_log"}) {
+            bool refusedEdit = false;
+            try {
+                execSql(*db, QString::fromLatin1(edit));
+            } catch (const std::exception &) {
+                refusedEdit = true;
+            }
+            QVERIFY2(refusedEdit, edit);
+        }
+
+        // From the command line: the month's changes as tab-separated text.
+        QProcess p;
+        p.start(QStringLiteral(SMENA_BINARY), {QStringLiteral("--history"), QStringLiteral("5"), QStringLiteral("2030"),
+                                                db->name(), db->socket()});
+        QVERIFY(p.waitForFinished(60000));
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(lines.size(), 1 + 6); // header, I U D of one record, I U of another, one line
+        QVERIFY(lines.first().startsWith(QStringLiteral("Когда\tРабочее место\tРоль")));
+        QVERIFY(lines.at(1).contains(QStringLiteral("\tхоз. работы\tдобавлено\t")));
+    }
+
+    // An administrator closes a month while eight stations save into it: each
+    // save lands before the close or is refused whole, and nothing of the
+    // month changes after it.
+    void closeWhileStationsSave()
+    {
+        TestDatabase load(TestDatabase::Content::Schema);
+        {
+            auto module = connectedDataModule(load);
+            workload::createFixture(*module);
+        }
+        workload::Run run;
+        run.database = load.name();
+        run.socket = load.socket();
+        run.stations = 8;
+        run.operations = 300;
+        // The stations work on 30 November and 1 December 2026; November is
+        // closed from another process while they run.
+        QProcess closer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("0482"));
+        closer.setProcessEnvironment(env);
+        // It waits until the stations have written into November, then closes it.
+        closer.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("for i in $(seq 200); do [ \"$(\"$0\" --history 11 2026 \"$1\" \"$2\" | wc -l)\" -gt 40 ] && break; "
+                                     "sleep 0.05; done; exec \"$0\" --close 11 2026 \"$1\" \"$2\" --force"),
+                      QStringLiteral(SMENA_BINARY), load.name(), load.socket()});
+        const workload::Counts counts = workload::runStations(run);
+        QVERIFY(closer.waitForFinished(60000));
+        QVERIFY2(closer.exitCode() == 0, closer.readAllStandardError().constData());
+        QVERIFY2(counts.closed > 0, qPrintable(counts.line()));
+        auto module = connectedDataModule(load);
+        const workload::Integrity integrity = workload::check(*module);
+        QVERIFY2(integrity.sound(), qPrintable(integrity.line()));
+        // Nothing dated in November was written after the close.
+        QCOMPARE(queryValue(load, QStringLiteral("select count(*) from accounts_dep.change_log c, accounts_dep.closed_month m "
+                                                 "where m.year=2026 and m.month=11 and c.changed_at > m.closed_at "
+                                                 "and (c.day between '01.11.2026' and '30.11.2026' or c.old_day between '01.11.2026' and '30.11.2026')"))
+                     .toInt(),
+                 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The stations of the concurrency test are processes of this program.
+    if (workload::isStationCall(argc, argv))
+        return workload::stationMain(argc, argv);
+    QApplication app(argc, argv);
+    TestClosing test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_closing.moc"
