@@ -64,17 +64,28 @@ int main(int argc, char *argv[])
     r.hours = 1;
     r.shift = 1;
     Dataset insert(module.ADO_DB);
-    std::vector<double> saves;
-    for (int i = 0; i < repetitions; ++i) {
+    // The same save with the history of changes kept (as always) and, for
+    // comparison, with its trigger switched off (switching it drops the
+    // server's cached plans: one round of each, not turns).
+    std::vector<double> saves, savesWithoutHistory;
+    const auto history = [&](bool on) {
+        module.H_Tabel_ins->execute(QStringLiteral("alter table accounts_dep.smena ") + (on ? QStringLiteral("enable") : QStringLiteral("disable"))
+                                    + QStringLiteral(" trigger smena_history"));
+    };
+    for (int i = 0; i < 2 * repetitions; ++i) {
+        const bool kept = i < repetitions;
+        if (i == repetitions)
+            history(false);
         r.colour = 100 + i; // a new record each time
         r.day = day;
-        saves.push_back(timing::ms([&] {
+        (kept ? saves : savesWithoutHistory).push_back(timing::ms([&] {
             records::add(module, r, insert);
             Dataset *list = module.shiftList(1);
             list->close();
             list->open();
         }));
     }
+    history(true);
 
     Dataset all(module.ADO_DB);
     all.setSql(QStringLiteral("select * from accounts_dep.smena where data >= '01.03.2026' and data < '01.04.2026'"));
@@ -84,13 +95,14 @@ int main(int argc, char *argv[])
             all.close();
             all.open();
         }));
-    out << QStringLiteral("| %1 | %2 ms (%3 records) | %4 ms | %5 ms (%6 rows) |")
+    out << QStringLiteral("| %1 | %2 ms (%3 records) | %4 ms (%7 ms without history) | %5 ms (%6 rows) |")
                .arg(workers)
                .arg(timing::median(journal), 0, 'f', 1)
                .arg(dayRecords)
                .arg(timing::median(saves), 0, 'f', 1)
                .arg(timing::median(fetch), 0, 'f', 0)
                .arg(all.recordCount())
+               .arg(timing::median(savesWithoutHistory), 0, 'f', 1)
         << Qt::endl;
     return 0;
 }

@@ -74,6 +74,7 @@ class TestClosing : public QObject
             QTest::keyClick(FormCloseMonth->ComboBox1, Qt::Key_Down); // March
             FormCloseMonth->SpinYear->selectAll();
             QTest::keyClicks(FormCloseMonth->SpinYear, QStringLiteral("2030"));
+            screenshot(FormCloseMonth, QStringLiteral("close-month"));
             click(FormCloseMonth->*button);
         });
         journal->N25->trigger();
