@@ -128,18 +128,25 @@ drop trigger if exists fatigue_history on accounts_dep.fatigue;
 create trigger fatigue_history after insert or update or delete on accounts_dep.fatigue
     for each row execute function accounts_dep.log_change();
 
--- A change in words: each field that differs, "field: before → after"
--- (only the new values of an added row, only the old ones of a deleted row).
+-- A change in words, for people: each field that differs, "часы: 8 → 10"
+-- (only the values of an added row, only those of a deleted one), under the
+-- names the windows use. Link columns nobody types are left out here; the
+-- rows before and after keep every column.
 create or replace function accounts_dep.change_text(before_row jsonb, after_row jsonb) returns text
 language sql immutable as $$
     select string_agg(
-               case when before_row is null then format('%s: %s', k, after_row ->> k)
-                    when after_row is null then format('%s: %s', k, before_row ->> k)
-                    else format('%s: %s → %s', k, coalesce(before_row ->> k, '—'), coalesce(after_row ->> k, '—')) end,
-               '; ' order by k)
-      from (select jsonb_object_keys(coalesce(before_row, '{}') || coalesce(after_row, '{}')) as k) keys
-     where k not in ('id', 'vvod')
-       and (before_row is null or after_row is null or (before_row -> k) is distinct from (after_row -> k))
+               case when before_row is null then format('%s: %s', f.label, after_row ->> f.field)
+                    when after_row is null then format('%s: %s', f.label, before_row ->> f.field)
+                    else format('%s: %s → %s', f.label, coalesce(before_row ->> f.field, '—'),
+                                coalesce(after_row ->> f.field, '—')) end,
+               '; ' order by f.label)
+      from (values ('w_id', 'работник'), ('id_p', 'работник'), ('data', 'дата'), ('d_date', 'дата'),
+                   ('smena', 'смена'), ('o_id', 'операция'), ('i_id', 'изделие'), ('id_o', 'вид работ'),
+                   ('id_nom', 'группа'), ('kol_vo', 'кол-во'), ('brak', 'брак'), ('time', 'часы'),
+                   ('cnt', 'часы'), ('cena', 'цена'), ('price', 'цена'), ('color', 'цвет'), ('ok', 'OK'),
+                   ('prize', 'премия'), ('i_night', 'ночь'), ('i_holiday', 'выходной')) f(field, label)
+     where (before_row ? f.field or after_row ? f.field)
+       and (before_row is null or after_row is null or (before_row -> f.field) is distinct from (after_row -> f.field))
 $$;
 
 -- The history is only added to.

@@ -217,7 +217,7 @@ private slots:
         // The change by this station, under the administrator's role.
         QCOMPARE(value(QStringLiteral("select station||'|'||role||'|'||accounts_dep.change_text(old_values, new_values) "
                                       "from accounts_dep.change_log where table_name='smena' and row_id=%1 and action='U'").arg(id)).toString(),
-                 QSysInfo::machineHostName() + QStringLiteral("|администратор|brak: 0 → 1; kol_vo: 10 → 12; time: 8 → 10"));
+                 QSysInfo::machineHostName() + QStringLiteral("|администратор|брак: 0 → 1; кол-во: 10 → 12; часы: 8 → 10"));
 
         // The journal's record history, from the list's context menu.
         const int shown = record(109, day, 7);
@@ -237,7 +237,7 @@ private slots:
         journal->RecordHistory->trigger();
         journal->hide();
         QCOMPARE(rows, 2);
-        QCOMPARE(first, QStringLiteral("изменено time: 7 → 6")); // newest first
+        QCOMPARE(first, QStringLiteral("изменено часы: 7 → 6")); // newest first
 
         // Household lines are in it too, and the history stays as written.
         const qint64 group = value("select min(id) from cmn_classifier.item where id_level=2 and b_excluded=0").toLongLong();
