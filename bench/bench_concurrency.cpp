@@ -6,10 +6,12 @@
 
 #include "app/ConnectionSettings.h"
 #include "data/Connection.h"
+#include "data/Command.h"
 #include "data/DataModule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -35,6 +37,12 @@ int main(int argc, char *argv[])
     module.ADO_DB->open();
     workload::createFixture(module);
 
+    // Deadlocks the server broke (each retried by the stations) during the run.
+    const auto deadlocks = [&] {
+        return module.lookUp(QStringLiteral("select deadlocks as v from pg_stat_database where datname=current_database()"),
+                             QStringLiteral("v")).toLongLong();
+    };
+    const qint64 deadlocksBefore = deadlocks();
     QElapsedTimer clock;
     clock.start();
     const workload::Counts counts = workload::runStations(run);
@@ -45,6 +53,10 @@ int main(int argc, char *argv[])
                .arg(run.stations).arg(run.operations).arg(seconds, 0, 'f', 1).arg(actions / seconds, 0, 'f', 0)
         << Qt::endl;
     out << counts.line() << Qt::endl;
+    // The statistics reach the view a moment after the stations end.
+    QThread::msleep(600);
+    module.H_Tabel_ins->execute(QStringLiteral("select pg_stat_clear_snapshot()"));
+    out << "deadlocks " << deadlocks() - deadlocksBefore << Qt::endl;
     out << integrity.line() << Qt::endl;
     out << (integrity.sound() ? "sound" : "NOT SOUND") << Qt::endl;
     return integrity.sound() ? 0 : 1;

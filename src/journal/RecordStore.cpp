@@ -4,10 +4,15 @@
 #include "data/Command.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
+#include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/SqlFormat.h"
 #include "data/Transaction.h"
 #include "journal/HoursUpkeep.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace records {
 
@@ -16,6 +21,12 @@ namespace {
 QString n(qint64 value) { return sql::integer(value); }
 
 hours::ShiftCell cellOf(const Record &r) { return {r.workerId, r.shift, r.day}; }
+
+// Whether two cells lie in different timesheet rows.
+bool rowDiffers(const hours::ShiftCell &a, const hours::ShiftCell &b)
+{
+    return a.workerId != b.workerId || a.shift != b.shift || a.day.year() != b.day.year() || a.day.month() != b.day.month();
+}
 
 const QString Links = QStringLiteral("0");
 
@@ -63,12 +74,33 @@ struct Refused
     SaveResult result;
 };
 
+// A record moved by another workstation between reading where it stands and
+// locking it: its row was not locked first, so the work starts again rather
+// than lock out of order (which is how deadlocks come about).
+struct Moved
+{
+};
+
+// Runs work as one transaction, again when a record moved under it.
+template<typename Work>
+auto inLockOrder(TDataModule6 &module, Work &&work)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return db::transaction(*module.ADO_DB, work);
+        } catch (const Moved &) {
+            if (attempt == 20)
+                throw DbError(QStringLiteral("Записи меняются на других рабочих местах слишком часто: действие не выполнено. Повторите его."));
+        }
+    }
+}
+
 // Runs a save as one transaction; a refusal leaves the database as it was.
 template<typename Work>
 SaveResult saveOrRefuse(TDataModule6 &module, Work &&work)
 {
     try {
-        return db::transaction(*module.ADO_DB, std::forward<Work>(work));
+        return inLockOrder(module, std::forward<Work>(work));
     } catch (const Refused &refused) {
         return refused.result;
     }
@@ -108,12 +140,19 @@ SaveResult change(TDataModule6 &module, int id, const Record &r, Command &update
 {
     return saveOrRefuse(module, [&] {
         // Where the record stands now, as stored: another workstation may have
-        // moved it since this one listed it.
-        const QVector<hours::ShiftCell> former = cellsOfRecords(module, QStringLiteral("s.id=") + n(id));
-        if (former.isEmpty())
+        // moved it since this one listed it. Timesheet rows are locked before
+        // the record, the order every writer keeps.
+        const QVector<hours::ShiftCell> seen = cellsOf(module, QStringLiteral("select s.w_id, s.smena, s.data from accounts_dep.smena s where s.id=") + n(id));
+        if (seen.isEmpty())
             return SaveResult{Outcome::Gone, id};
-        const QVector<hours::ShiftCell> cells = {former.first(), cellOf(r)};
+        QVector<hours::ShiftCell> cells = {seen.first(), cellOf(r)};
         hours::lockRows(module, cells);
+        const QVector<hours::ShiftCell> former = cellsOfRecords(module, QStringLiteral("s.id=") + n(id));
+        // Deleted in between: nothing is written, not even the rows just locked.
+        if (former.isEmpty())
+            throw Refused{{Outcome::Gone, id}};
+        if (rowDiffers(former.first(), seen.first()))
+            throw Moved{};
         if (module.lookUp(duplicateCheck(r) + QStringLiteral(" and id<>") + n(id) + QStringLiteral(" and color=")
                               + n(r.colour),
                           QStringLiteral("cnt"))
@@ -136,12 +175,22 @@ SaveResult change(TDataModule6 &module, int id, const Record &r, Command &update
 
 void remove(TDataModule6 &module, const QString &statement)
 {
-    db::transaction(*module.ADO_DB, [&] {
+    // The records the delete will take, read first so that their timesheet
+    // rows are locked before the records are: the order every writer keeps.
+    static const QRegularExpression head(QStringLiteral("^\\s*delete\\s+from\\s+accounts_dep\\.smena"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString select = statement;
+    select.replace(head, QStringLiteral("select w_id, smena, data from accounts_dep.smena"));
+    inLockOrder(module, [&] {
+        QVector<hours::ShiftCell> cells = cellsOf(module, select);
+        hours::lockRows(module, cells);
         // The delete says itself which records it took: a record another
         // workstation committed a moment before is counted out as well.
-        const QVector<hours::ShiftCell> cells =
-            cellsOf(module, statement + QStringLiteral(" returning w_id, smena, data"));
-        hours::lockRows(module, cells);
+        const QVector<hours::ShiftCell> taken = cellsOf(module, statement + QStringLiteral(" returning w_id, smena, data"));
+        for (const hours::ShiftCell &c : taken)
+            if (std::none_of(cells.cbegin(), cells.cend(), [&](const hours::ShiftCell &k) { return !rowDiffers(c, k); }))
+                throw Moved{};
+        cells += taken;
         hours::recompute(module, cells);
     });
 }

@@ -17,21 +17,10 @@ namespace rebuild {
 namespace {
 
 QString n(qint64 v) { return sql::integer(v); }
+QString daySums(const QString &column, const QString &date);
 
 // The day parameter as the windows pass it: 5.3.2024.
 QString dayText(int day, int month, int year) { return QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year); }
-
-// The day query as a sub-select for one day. The day goes in as a date
-// literal: the statement is then sent as it stands, one round trip, where a
-// bound parameter would cost a prepare of its own every day.
-QString daySource(Kind kind, const QDate &day)
-{
-    QString text = dayQuery(kind).trimmed();
-    if (text.endsWith(QLatin1Char(';')))
-        text.chop(1);
-    text.replace(QStringLiteral(":data"), sql::toDate(day));
-    return QLatin1Char('(') + text + QStringLiteral(") q");
-}
 
 QString deleteMonth(Kind kind, int month, int year)
 {
@@ -78,34 +67,33 @@ QString dayQuery(Kind kind)
 
 void run(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress)
 {
+    // The whole month in one statement the server computes: each key's 31
+    // cells summed from the month's records (or lines) at once. The day loop
+    // is kept for the progress bar; the work is done on its first day.
+    const QDate first(year, month, 1);
     const QString m = n(month);
     const QString y = n(year);
-    Command *write = module.H_Tabel_ins;
+    QStringList cells;
+    for (int d = 1; d <= 31; ++d)
+        cells.append(QStringLiteral("d%1").arg(d));
     eachDay(module, kind, month, year, progress, [&](int i) {
-        const QString cell = QStringLiteral("d") + n(i);
-        const QDate day(year, month, i);
-        if (kind == Kind::Shift) {
-            const QString sameKey = QStringLiteral("h.w_id=q.w_id and h.smena=q.smena and h.month=") + m
-                                    + QStringLiteral(" and h.year=") + y;
-            write->execute(QStringLiteral("update accounts_dep.h_tabel h set ") + cell + QStringLiteral("=q.tim from ")
-                           + daySource(kind, day) + QStringLiteral(" where ") + sameKey);
-            write->execute(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + cell
-                           + QStringLiteral(") select q.smena, q.w_id, ") + m + QStringLiteral(", ") + y
-                           + QStringLiteral(", q.tim from ") + daySource(kind, day)
-                           + QStringLiteral(" where not exists (select 1 from accounts_dep.h_tabel h where ") + sameKey
-                           + QStringLiteral(")"));
-        } else {
-            const QString sameKey = QStringLiteral("h.smena=0 and h.w_id=q.id_p and h.i_type=q.id_o and h.i_night is not distinct from q.i_night "
-                                                   "and h.id_nom is not distinct from q.id_nom and h.month=")
-                                    + m + QStringLiteral(" and h.year=") + y;
-            write->execute(QStringLiteral("update accounts_dep.h_tabel h set ") + cell + QStringLiteral("=q.tim from ")
-                           + daySource(kind, day) + QStringLiteral(" where ") + sameKey);
-            write->execute(QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, ") + cell
-                           + QStringLiteral(", id_nom) select q.id_o, q.id_p, q.i_night, ") + m + QStringLiteral(", ") + y
-                           + QStringLiteral(", q.tim, q.id_nom from ") + daySource(kind, day)
-                           + QStringLiteral(" where not exists (select 1 from accounts_dep.h_tabel h where ") + sameKey
-                           + QStringLiteral(")"));
-        }
+        if (i != 1)
+            return;
+        if (kind == Kind::Shift)
+            module.H_Tabel_ins->execute(
+                QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + cells.join(QStringLiteral(", "))
+                + QStringLiteral(") select s.smena, s.w_id, ") + m + QStringLiteral(", ") + y + QStringLiteral(", ")
+                + daySums(QStringLiteral("s.time"), QStringLiteral("s.data"))
+                + QStringLiteral(" from accounts_dep.smena s where s.data>=") + sql::toDate(first)
+                + QStringLiteral(" and s.data<") + sql::toDate(first.addMonths(1)) + QStringLiteral(" group by s.smena, s.w_id"));
+        else
+            module.H_Tabel_ins->execute(
+                QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, id_nom, ")
+                + cells.join(QStringLiteral(", ")) + QStringLiteral(") select f.id_o, f.id_p, f.i_night, ") + m
+                + QStringLiteral(", ") + y + QStringLiteral(", f.id_nom, ") + daySums(QStringLiteral("f.cnt"), QStringLiteral("f.d_date"))
+                + QStringLiteral(" from accounts_dep.fatigue f where f.d_date>=") + sql::toDate(first)
+                + QStringLiteral(" and f.d_date<") + sql::toDate(first.addMonths(1))
+                + QStringLiteral(" group by f.id_o, f.id_p, f.i_night, f.id_nom"));
     });
 }
 

@@ -26,8 +26,8 @@ QString dayQuery(Kind kind);
 // Called after each day with the day and the month's number of days.
 using Progress = std::function<void(int day, int days)>;
 
-// Each day's work in two statements the server computes from the day query:
-// the cells of keys that already have a row, then the rows of new keys.
+// The month's rows of the kind in one statement the server computes: every
+// key's 31 cells summed from the month's source rows at once.
 void run(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress = {});
 
 // The same result the way it was first specified: per key and day a count,

@@ -215,7 +215,8 @@ private slots:
         const QStringList before = allRows(*db);
         int statements = 0;
         module->ADO_DB->setAfterStatementHook([&](const QString &) {
-            if (++statements == 25)
+            // After the month's rows are deleted and written anew, before the commit.
+            if (++statements == 4)
                 throw DbError(QStringLiteral("отказ сервера посреди месяца"));
         });
         QVERIFY_THROWS_EXCEPTION(DbError, rebuild::run(*module, rebuild::Kind::Shift, 3, 2024));
