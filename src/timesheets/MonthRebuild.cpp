@@ -9,6 +9,9 @@
 #include "data/Transaction.h"
 
 #include <QDate>
+#include <QPair>
+
+#include <optional>
 
 #include <algorithm>
 
@@ -202,21 +205,114 @@ MonthRows readMonth(TDataModule6 &module, int month, int year)
     return monthRows(rows);
 }
 
-MonthRows expectedMonth(TDataModule6 &module, int month, int year)
+namespace {
+
+// The month's rows as the two rebuilds would make them (columns smena, w_id,
+// i_type, i_night, id_nom, d1..d31), of one kind or of both.
+QString expectedRows(int month, int year, std::optional<Kind> kind)
 {
     const QDate first(year, month, 1);
     const QString period = QStringLiteral(">=%1 and %3<%2").arg(sql::toDate(first), sql::toDate(first.addMonths(1)));
+    const QString shift = QStringLiteral("select s.smena, s.w_id::bigint as w_id, 0::bigint as i_type, 0::bigint as i_night, "
+                                         "0::bigint as id_nom, ") + daySums(QStringLiteral("s.time"), QStringLiteral("s.data"))
+                          + QStringLiteral(" from accounts_dep.smena s where s.data") + QString(period).arg(QStringLiteral("s.data"))
+                          + QStringLiteral(" group by s.smena, s.w_id");
+    const QString fatigue = QStringLiteral("select 0 as smena, f.id_p::bigint as w_id, f.id_o::bigint as i_type, "
+                                           "f.i_night::bigint as i_night, f.id_nom::bigint as id_nom, ")
+                            + daySums(QStringLiteral("f.cnt"), QStringLiteral("f.d_date"))
+                            + QStringLiteral(" from accounts_dep.fatigue f where f.d_date") + QString(period).arg(QStringLiteral("f.d_date"))
+                            + QStringLiteral(" group by f.id_p, f.id_o, f.i_night, f.id_nom");
+    if (kind == Kind::Shift)
+        return shift;
+    if (kind == Kind::Fatigue)
+        return fatigue;
+    return shift + QStringLiteral(" union all ") + fatigue;
+}
+
+// The month's rows as the timesheet holds them, keyed as expectedRows keys
+// them (a shift row's other key columns count as 0).
+QString storedRows(int month, int year, std::optional<Kind> kind)
+{
+    QString which = QStringLiteral("h.month=") + n(month) + QStringLiteral(" and h.year=") + n(year);
+    if (kind == Kind::Shift)
+        which += QStringLiteral(" and h.smena>0");
+    else if (kind == Kind::Fatigue)
+        which += QStringLiteral(" and h.smena=0");
+    return QStringLiteral("select h.smena, h.w_id::bigint as w_id, (case when h.smena>0 then 0 else h.i_type end)::bigint as i_type, "
+                          "(case when h.smena>0 then 0 else h.i_night end)::bigint as i_night, "
+                          "(case when h.smena>0 then 0 else h.id_nom end)::bigint as id_nom, ")
+           + TDataModule6::dayCells() + QStringLiteral(" from accounts_dep.h_tabel h where ") + which;
+}
+
+} // namespace
+
+MonthRows expectedMonth(TDataModule6 &module, int month, int year)
+{
     Dataset rows(module.ADO_DB);
-    rows.setSql(QStringLiteral("select s.smena, s.w_id, 0 as i_type, 0 as i_night, 0 as id_nom, p.fio, ") + daySums(QStringLiteral("s.time"), QStringLiteral("s.data"))
-                + QStringLiteral(" from accounts_dep.smena s left join accounts_dep.person p on p.id=s.w_id where s.data")
-                + QString(period).arg(QStringLiteral("s.data")) + QStringLiteral(" group by s.smena, s.w_id, p.fio")
-                + QStringLiteral(" union all select 0, f.id_p, f.id_o, f.i_night, f.id_nom, p.fio, ")
-                + daySums(QStringLiteral("f.cnt"), QStringLiteral("f.d_date"))
-                + QStringLiteral(" from accounts_dep.fatigue f left join accounts_dep.person p on p.id=f.id_p where f.d_date")
-                + QString(period).arg(QStringLiteral("f.d_date"))
-                + QStringLiteral(" group by f.id_p, f.id_o, f.i_night, f.id_nom, p.fio"));
+    rows.setSql(QStringLiteral("select e.*, p.fio from (") + expectedRows(month, year, std::nullopt)
+                + QStringLiteral(") e left join accounts_dep.person p on p.id=e.w_id"));
     rows.open();
     return monthRows(rows);
+}
+
+namespace {
+
+// The rows the rebuilds would make are computed once, into a table of the
+// transaction; what differs is read against it, and the rebuild, when it
+// writes, copies from it. Needs a transaction running.
+QPair<MonthRows, MonthRows> throughTable(TDataModule6 &module, int month, int year, std::optional<Kind> kind, bool write)
+{
+    Command *c = module.H_Tabel_ins;
+    holdWriters(module);
+    if (write)
+        c->execute(QStringLiteral("select accounts_dep.refuse_closed_month(%1, %2)").arg(year).arg(month));
+    c->execute(QStringLiteral("drop table if exists pg_temp.rebuilt"));
+    c->execute(QStringLiteral("create temp table rebuilt on commit drop as select * from (")
+               + expectedRows(month, year, kind) + QStringLiteral(") e"));
+    // Only the rows that differ leave the server: the timesheet's rows that
+    // the rebuilds would not make as they are, and the rows they would make
+    // that it does not hold.
+    const QString stored = storedRows(month, year, kind);
+    const QString rebuilt = QStringLiteral("select * from rebuilt");
+    const auto rowsOf = [&](const QString &these, const QString &butNot) {
+        Dataset rows(module.ADO_DB);
+        rows.setSql(QStringLiteral("select d.*, p.fio from (select * from (") + these
+                    + QStringLiteral(") a except all select * from (") + butNot
+                    + QStringLiteral(") b) d left join accounts_dep.person p on p.id=d.w_id"));
+        rows.open();
+        return monthRows(rows);
+    };
+    const QPair<MonthRows, MonthRows> difference = {rowsOf(stored, rebuilt), rowsOf(rebuilt, stored)};
+    if (write) {
+        QStringList cells;
+        for (int d = 1; d <= 31; ++d)
+            cells.append(QStringLiteral("d%1").arg(d));
+        const QString days = cells.join(QStringLiteral(", "));
+        const QString m = n(month);
+        const QString y = n(year);
+        if (kind != Kind::Fatigue) {
+            c->execute(deleteMonth(Kind::Shift, month, year));
+            c->execute(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + days
+                       + QStringLiteral(") select smena, w_id, ") + m + QStringLiteral(", ") + y + QStringLiteral(", ") + days
+                       + QStringLiteral(" from rebuilt where smena>0"));
+        }
+        if (kind != Kind::Shift) {
+            c->execute(deleteMonth(Kind::Fatigue, month, year));
+            c->execute(QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, id_nom, ") + days
+                       + QStringLiteral(") select i_type, w_id, i_night, ") + m + QStringLiteral(", ") + y
+                       + QStringLiteral(", id_nom, ") + days + QStringLiteral(" from rebuilt where smena=0"));
+        }
+    }
+    return difference;
+}
+
+} // namespace
+
+QPair<MonthRows, MonthRows> monthDifference(TDataModule6 &module, int month, int year, std::optional<Kind> kind)
+{
+    QPair<MonthRows, MonthRows> difference;
+    db::rolledBack(*module.ADO_DB, [&] { difference = throughTable(module, month, year, kind, false); });
+    return difference;
 }
 
 QStringList differences(const MonthRows &before, const MonthRows &after)
@@ -272,10 +368,12 @@ int changedCells(const MonthRows &before, const MonthRows &after)
 int runCounted(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress)
 {
     return db::transaction(*module.ADO_DB, [&] {
-        holdWriters(module);
-        const MonthRows before = readMonth(module, month, year);
-        run(module, kind, month, year, progress);
-        return changedCells(before, readMonth(module, month, year));
+        const auto [before, after] = throughTable(module, month, year, kind, true);
+        const int days = QDate(year, month, 1).daysInMonth();
+        if (progress)
+            for (int d = 1; d <= days; ++d)
+                progress(d, days);
+        return changedCells(before, after);
     });
 }
 
@@ -284,13 +382,9 @@ namespace {
 // Runs both rebuilds in the running transaction and says what they changed.
 QStringList runBoth(TDataModule6 &module, int month, int year)
 {
-    // The month is read under the same lock as the rebuilds: a save that
-    // commits while this waits for it is in both readings, not a difference.
-    holdWriters(module);
-    const MonthRows before = readMonth(module, month, year);
-    run(module, Kind::Shift, month, year);
-    run(module, Kind::Fatigue, month, year);
-    return differences(before, readMonth(module, month, year));
+    // What the rebuilds change is what differs now, read under their lock.
+    const auto [before, after] = throughTable(module, month, year, std::nullopt, true);
+    return differences(before, after);
 }
 
 } // namespace
@@ -301,8 +395,8 @@ QStringList check(TDataModule6 &module, int month, int year)
     // What the rebuilds would make of the month, computed without writing
     // (a closed month is checked as well), both readings under the lock.
     db::rolledBack(*module.ADO_DB, [&] {
-        holdWriters(module);
-        lines = differences(readMonth(module, month, year), expectedMonth(module, month, year));
+        const auto [before, after] = throughTable(module, month, year, std::nullopt, false);
+        lines = differences(before, after);
     });
     return lines;
 }

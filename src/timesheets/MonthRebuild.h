@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class TDataModule6;
 
@@ -42,6 +44,11 @@ MonthRows readMonth(TDataModule6 &module, int month, int year);
 // The same month as the two rebuilds would leave it, computed from the
 // records and lines without writing anything.
 MonthRows expectedMonth(TDataModule6 &module, int month, int year);
+// Only the rows that differ between the timesheet and what the rebuilds (of
+// one kind, or both) would make: the first as held, the second as they would
+// be. Computed by the server, nothing written; both empty when the month
+// agrees.
+QPair<MonthRows, MonthRows> monthDifference(TDataModule6 &module, int month, int year, std::optional<Kind> kind);
 // What differs between two readings, one line each; empty when they agree.
 QStringList differences(const MonthRows &before, const MonthRows &after);
 // How many day cells differ between two readings (a row only in one of them

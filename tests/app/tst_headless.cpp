@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -106,7 +107,13 @@ private slots:
         QProcess p;
         start(p, {mode, QStringLiteral("5"), QStringLiteral("2019"), db.name(), db.socket()});
         // The month waits for the save; then the save commits.
-        QTRY_VERIFY_WITH_TIMEOUT(queryValue(db, QStringLiteral("select count(*) from pg_locks where not granted")).toInt() > 0, 30000);
+        QElapsedTimer waited;
+        waited.start();
+        while (queryValue(db, QStringLiteral("select count(*) from pg_locks l join pg_database d on d.oid=l.database "
+                                             "where not l.granted and d.datname=current_database()")).toInt() == 0
+               && p.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+            QTest::qWait(20);
+        QVERIFY2(p.state() != QProcess::NotRunning, "the mode did not wait for the save");
         QVERIFY(station.commit());
         const Result r = finish(p);
         QVERIFY2(r.code == 0 && r.out.contains(says), qPrintable(r.out + r.err));
