@@ -38,6 +38,11 @@
 void installRussianLocale()
 {
     QLocale::setDefault(Dataset::displayLocale());
+    // Without TZ the C library looks at /etc/localtime again for every date
+    // and time it converts: a month's timestamps read from the server cost
+    // tens of milliseconds for nothing. Named once, it is read once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 }
 
 void createWindows()

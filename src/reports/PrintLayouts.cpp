@@ -135,7 +135,7 @@ QStringList tReportByProducts()
     };
 }
 
-QStringList wReport()
+QStringList wReportReference()
 {
     return {
         QStringLiteral("select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,"),
@@ -160,6 +160,51 @@ QStringList wReport()
     };
 }
 
+// The detailed report by workers as one pass over the period's lines: the
+// Part's text (kept as wReportReference, which the tests compare with) runs
+// ten sub-selects for every output row. Each sum keeps its own period
+// parameters, so the two agree whatever the parameters hold.
+QStringList wReport()
+{
+    const auto fatigue = [](const char *name, const char *what, int kind, int night, int from, int to) {
+        return QStringLiteral("coalesce(sum(%1) filter (where f.id_o=%2 and f.i_night=%3 and f.d_date<:data%5 and f.d_date>=:data%4),0)::numeric(10,2) %6")
+            .arg(QLatin1String(what)).arg(kind).arg(night).arg(from).arg(to).arg(QLatin1String(name));
+    };
+    return {
+        QStringLiteral("with w as (select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,"),
+        QStringLiteral("sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*"),
+        QStringLiteral("smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*cena/100)::numeric(10,2) as s_prize, w_id"),
+        QStringLiteral("from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper "),
+        QStringLiteral("where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id "),
+        QStringLiteral("and smena.o_id=oper.id and w_id=s_code::integer and oper.vid=vid_oper.id "),
+        QStringLiteral("and smena.data<:data10 and smena.data>=:data9 "),
+        QStringLiteral("group by fio, marka,vid_oper.vid, oper.naimen, color, w_id), "),
+        QStringLiteral("f as (select f.id_p, ") + fatigue("f_sum7", "f.cnt*f.price", 7777, 0, 1, 2) + QStringLiteral(", ")
+            + fatigue("f_sum7_n", "f.cnt*f.price", 7777, 1, 3, 4) + QStringLiteral(", ")
+            + fatigue("f_sum8", "f.cnt*f.price", 7778, 0, 5, 6) + QStringLiteral(", ")
+            + fatigue("f_sum8_n", "f.cnt*f.price", 7778, 1, 7, 8) + QStringLiteral(", ")
+            + fatigue("f_sum7h", "f.cnt", 7777, 0, 11, 12) + QStringLiteral(", ")
+            + fatigue("f_sum7h_n", "f.cnt", 7777, 1, 13, 14) + QStringLiteral(", ")
+            + fatigue("f_sum8h", "f.cnt", 7778, 0, 15, 16) + QStringLiteral(", ")
+            + fatigue("f_sum8h_n", "f.cnt", 7778, 1, 17, 18),
+        QStringLiteral("from accounts_dep.fatigue f where f.id_p in (select w_id from w) "
+                       "and f.d_date>=least(cast(:data1 as date),cast(:data3 as date),cast(:data5 as date),cast(:data7 as date),"
+                       "cast(:data11 as date),cast(:data13 as date),cast(:data15 as date),cast(:data17 as date)) "
+                       "and f.d_date<greatest(cast(:data2 as date),cast(:data4 as date),cast(:data6 as date),cast(:data8 as date),"
+                       "cast(:data12 as date),cast(:data14 as date),cast(:data16 as date),cast(:data18 as date)) group by f.id_p), "),
+        QStringLiteral("a as (select (select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777) f_sum7_all, "),
+        QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778) f_sum8_all) "),
+        QStringLiteral("select w.fio, w.marka, w.vid, w.naimen, w.sum_time, w.kolvo, w.brk, w.summa, w.color, w.s_prize, "),
+        QStringLiteral("coalesce(f.f_sum7,0)::numeric(10,2) f_sum7, coalesce(f.f_sum7_n,0)::numeric(10,2) f_sum7_n, "),
+        QStringLiteral("coalesce(f.f_sum8,0)::numeric(10,2) f_sum8, coalesce(f.f_sum8_n,0)::numeric(10,2) f_sum8_n, "),
+        QStringLiteral("coalesce(f.f_sum7h,0)::numeric(10,2) f_sum7h, coalesce(f.f_sum7h_n,0)::numeric(10,2) f_sum7h_n, "),
+        QStringLiteral("coalesce(f.f_sum8h,0)::numeric(10,2) f_sum8h, coalesce(f.f_sum8h_n,0)::numeric(10,2) f_sum8h_n, "),
+        QStringLiteral("a.f_sum7_all, a.f_sum8_all from w left join f on f.id_p=w.w_id cross join a "),
+        QStringLiteral("order by fio, marka, vid, naimen"),
+    };
+}
+
+
 QStringList iReport()
 {
     return {
@@ -174,6 +219,8 @@ QStringList iReport()
 }
 
 } // namespace
+
+QStringList detailedReportByWorkersReference() { return wReportReference(); }
 
 PrintLayoutForm::PrintLayoutForm(const char *name, const char *queryName, const QStringList &lines, int dateParameters,
                                  QObject *parent)

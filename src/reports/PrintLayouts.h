@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class Dataset;
 
@@ -12,6 +13,10 @@ class Dataset;
 // and its layout. The caller sets the query's parameters and filter, opens
 // it, sets the title (QRLabel1) and previews; the layout prints whatever the
 // open query holds.
+// The detailed report by workers as first specified (a sub-select per row
+// for each of its ten sums): the reference its one-pass form is tested against.
+QStringList detailedReportByWorkersReference();
+
 class PrintLayoutForm : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QPageSize>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -302,11 +303,20 @@ void paintPage(QPainter &painter, const Page &page)
             painter.drawLine(p.rect.topLeft(), p.rect.topRight());
         }
         if (!p.text.isEmpty()) {
-            QFont font(QStringLiteral("Arial"));
-            font.setPointSizeF(p.fontSize);
-            font.setBold(p.bold);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
+            // A report uses a handful of fonts: made once, set only when they change.
+            static QHash<QPair<double, bool>, QFont> fonts;
+            const QPair<double, bool> key(p.fontSize, p.bold);
+            auto font = fonts.find(key);
+            if (font == fonts.end()) {
+                QFont made(QStringLiteral("Arial"));
+                made.setPointSizeF(p.fontSize);
+                made.setBold(p.bold);
+                font = fonts.insert(key, made);
+            }
+            if (painter.font() != *font)
+                painter.setFont(*font);
+            if (painter.pen() != QPen(Qt::black))
+                painter.setPen(Qt::black);
             painter.drawText(p.rect, int(p.alignment | Qt::AlignVCenter | Qt::TextSingleLine), p.text);
         }
     }

@@ -275,6 +275,50 @@ private slots:
         QVERIFY(all.contains(Dataset::displayLocale().toString(household, 'f', 2)));
     }
 
+    // The detailed report by workers in one pass returns exactly what its
+    // first text returns, on months with and without household lines.
+    void detailedReportByWorkersAsSpecified_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("November") << QDate(2026, 11, 1) << QDate(2026, 12, 1);
+        QTest::newRow("December into January") << QDate(2026, 12, 1) << QDate(2027, 1, 1);
+        QTest::newRow("two months") << QDate(2026, 11, 1) << QDate(2027, 1, 1);
+        QTest::newRow("half a month") << QDate(2026, 11, 10) << QDate(2026, 11, 25);
+        QTest::newRow("nothing") << QDate(2001, 1, 1) << QDate(2001, 2, 1);
+    }
+    void detailedReportByWorkersAsSpecified()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        summary::prepare(summary::Report::WorkersDetail, from, to, summary::ProductKind::All);
+        Dataset *fast = summary::layoutFor(summary::Report::WorkersDetail)->query();
+        Dataset reference(DataModule6->ADO_DB);
+        reference.setSqlLines(detailedReportByWorkersReference());
+        for (int i = 1; i <= 22; ++i) {
+            reference.declareParam(QStringLiteral("data%1").arg(i), ParamList::Type::DateTime);
+            reference.setParam(QStringLiteral("data%1").arg(i), fast->param(QStringLiteral("data%1").arg(i)));
+        }
+        reference.open();
+        const auto rows = [](Dataset &d) {
+            QStringList all;
+            for (d.first(); !d.eof(); d.next()) {
+                QStringList cells;
+                for (const QString &field : d.fieldNames())
+                    cells.append(field + '=' + d.asString(field));
+                cells.sort();
+                all.append(cells.join('|'));
+            }
+            all.sort();
+            return all;
+        };
+        const QStringList expected = rows(reference);
+        QCOMPARE(rows(*fast), expected);
+        if (from.year() == 2026)
+            QVERIFY(expected.size() > 10);
+        fast->close();
+    }
+
     void eachLayoutToPdf_data()
     {
         QTest::addColumn<int>("report");
