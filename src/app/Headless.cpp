@@ -173,11 +173,17 @@ int runHeadless(int argc, char **argv)
 
 namespace {
 
-int runReport(int argc, char **argv)
+// Fonts and widgets need a GUI application, not a display: the modes that
+// draw run on the offscreen platform unless one is named.
+void drawWithoutDisplay()
 {
-    // Fonts need a GUI application; no display is needed for them.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int runReport(int argc, char **argv)
+{
+    drawWithoutDisplay();
     QGuiApplication app(argc, argv);
     installRussianLocale();
     installFontSubstitutes();
@@ -260,9 +266,8 @@ private:
 
 int runExport(int argc, char **argv)
 {
-    // The windows export; they need widgets, not a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows export: widgets, no display.
+    drawWithoutDisplay();
     QApplication app(argc, argv);
     installRussianLocale();
     installFontSubstitutes();
