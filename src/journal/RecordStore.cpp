@@ -2,6 +2,7 @@
 #include "RecordStore.h"
 
 #include "data/Command.h"
+#include "data/Connection.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
@@ -81,13 +82,16 @@ struct Moved
 {
 };
 
-// Runs work as one transaction, again when a record moved under it.
+// Runs work(mayRestart) as one transaction, again when a record moved under
+// it. Inside a larger transaction (a product's delete) nothing can start
+// again: work is told so and locks the moved record's row where it is.
 template<typename Work>
 auto inLockOrder(TDataModule6 &module, Work &&work)
 {
+    const bool mayRestart = !module.ADO_DB->inTransaction();
     for (int attempt = 1;; ++attempt) {
         try {
-            return db::transaction(*module.ADO_DB, work);
+            return db::transaction(*module.ADO_DB, [&] { return work(mayRestart); });
         } catch (const Moved &) {
             if (attempt == 20)
                 throw DbError(QStringLiteral("Записи меняются на других рабочих местах слишком часто: действие не выполнено. Повторите его."));
@@ -110,7 +114,7 @@ SaveResult saveOrRefuse(TDataModule6 &module, Work &&work)
 
 SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
 {
-    return saveOrRefuse(module, [&] {
+    return saveOrRefuse(module, [&](bool) {
         // The locked row also guards the duplicate check: every save of this
         // worker, shift and month waits here, so two workstations cannot both
         // find the key free.
@@ -138,7 +142,7 @@ SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
 
 SaveResult change(TDataModule6 &module, int id, const Record &r, Command &updateCommand)
 {
-    return saveOrRefuse(module, [&] {
+    return saveOrRefuse(module, [&](bool mayRestart) {
         // Where the record stands now, as stored: another workstation may have
         // moved it since this one listed it. Timesheet rows are locked before
         // the record, the order every writer keeps.
@@ -151,8 +155,12 @@ SaveResult change(TDataModule6 &module, int id, const Record &r, Command &update
         // Deleted in between: nothing is written, not even the rows just locked.
         if (former.isEmpty())
             throw Refused{{Outcome::Gone, id}};
-        if (rowDiffers(former.first(), seen.first()))
-            throw Moved{};
+        if (rowDiffers(former.first(), seen.first())) {
+            if (mayRestart)
+                throw Moved{};
+            hours::lockRows(module, former);
+            cells.append(former.first());
+        }
         if (module.lookUp(duplicateCheck(r) + QStringLiteral(" and id<>") + n(id) + QStringLiteral(" and color=")
                               + n(r.colour),
                           QStringLiteral("cnt"))
@@ -181,15 +189,21 @@ void remove(TDataModule6 &module, const QString &statement)
                                          QRegularExpression::CaseInsensitiveOption);
     QString select = statement;
     select.replace(head, QStringLiteral("select w_id, smena, data from accounts_dep.smena"));
-    inLockOrder(module, [&] {
+    inLockOrder(module, [&](bool mayRestart) {
         QVector<hours::ShiftCell> cells = cellsOf(module, select);
         hours::lockRows(module, cells);
         // The delete says itself which records it took: a record another
         // workstation committed a moment before is counted out as well.
         const QVector<hours::ShiftCell> taken = cellsOf(module, statement + QStringLiteral(" returning w_id, smena, data"));
+        QVector<hours::ShiftCell> moved;
         for (const hours::ShiftCell &c : taken)
             if (std::none_of(cells.cbegin(), cells.cend(), [&](const hours::ShiftCell &k) { return !rowDiffers(c, k); }))
+                moved.append(c);
+        if (!moved.isEmpty()) {
+            if (mayRestart)
                 throw Moved{};
+            hours::lockRows(module, moved);
+        }
         cells += taken;
         hours::recompute(module, cells);
     });
