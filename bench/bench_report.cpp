@@ -45,17 +45,15 @@ int main(int argc, char *argv[])
     summary::prepare(summary::Report::WorkersDetail, QDate(year, month, 1), QDate(year, month + 1, 1), summary::ProductKind::All);
     const double query = clock.nsecsElapsed() / 1e9;
     clock.restart();
-    const report::Layout layout = layoutForm.layout();
-    const QVector<report::Page> pages = layoutForm.pages();
-    const double paginate = clock.nsecsElapsed() / 1e9;
-    clock.restart();
-    report::writePdf(layout, pages, folder.filePath(QStringLiteral("report.pdf")));
-    const double paint = clock.nsecsElapsed() / 1e9;
+    // Laid out and painted page by page, as smena --report writes it.
+    const int pages = report::writePdf(layoutForm.layout(), report::rowsOf(layoutForm.query()),
+                                       folder.filePath(QStringLiteral("report.pdf")));
+    const double layoutAndPdf = clock.nsecsElapsed() / 1e9;
     const int records = layoutForm.query()->recordCount();
-    out << QStringLiteral("Detailed report by workers: %1 records, %2 pages; query %3 s, layout %4 s, PDF %5 s; "
-                          "layout and PDF %6 s (%7 pages/s)")
-               .arg(records).arg(pages.size()).arg(query, 0, 'f', 3).arg(paginate, 0, 'f', 3).arg(paint, 0, 'f', 3)
-               .arg(paginate + paint, 0, 'f', 3).arg(pages.size() / (paginate + paint), 0, 'f', 0)
+    out << QStringLiteral("Detailed report by workers: %1 records, %2 pages; query %3 s, layout and PDF %4 s (%5 pages/s); "
+                          "total %6 s")
+               .arg(records).arg(pages).arg(query, 0, 'f', 3).arg(layoutAndPdf, 0, 'f', 3)
+               .arg(pages / layoutAndPdf, 0, 'f', 0).arg(query + layoutAndPdf, 0, 'f', 3)
         << Qt::endl;
     return 0;
 }

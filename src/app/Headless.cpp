@@ -231,12 +231,13 @@ int runReport(int argc, char **argv)
         const summary::Report report = reports.value(args.value(0));
         summary::prepare(report, from, to, kind);
         PrintLayoutForm *form = summary::layoutFor(report);
-        const QVector<report::Page> pages = form->pages();
-        if (!report::writePdf(form->layout(), pages, args.value(3))) {
+        // Page by page into the file: a long report never holds all its pages.
+        const int pages = report::writePdf(form->layout(), report::rowsOf(form->query()), args.value(3));
+        if (pages < 0) {
             err << "Не удалось записать файл " << args.value(3) << ": проверьте папку и права на запись." << Qt::endl;
             return 2;
         }
-        out << form->QRLabel1.trimmed() << ": " << form->query()->recordCount() << " строк, " << pages.size()
+        out << form->QRLabel1.trimmed() << ": " << form->query()->recordCount() << " строк, " << pages
             << " стр., " << args.value(3) << Qt::endl;
         return 0;
     } catch (const std::exception &e) {

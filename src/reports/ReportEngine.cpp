@@ -119,7 +119,7 @@ int Layout::printableHeight() const
     return int((height - 2 * marginMm) * PixelsPerMm);
 }
 
-QVector<Page> paginate(const Layout &layout, const Rows &rows)
+void paginate(const Layout &layout, const Rows &rows, const std::function<void(const Page &)> &sink)
 {
     const Band *pageFooter = findBand(layout, Band::Kind::PageFooter);
     const int body = layout.printableHeight() - (pageFooter ? pageFooter->height : 0);
@@ -128,12 +128,13 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
         if (b.kind == Band::Kind::GroupHeader)
             levels = qMax(levels, b.level + 1);
 
-    QVector<Page> pages(1);
+    // Only the page being laid out is held; each finished page goes to sink.
+    Page current;
+    int number = 1;
     int y = 0;
     const auto finishPage = [&] {
         if (!pageFooter)
             return;
-        const int number = int(pages.size());
         for (const Item &item : pageFooter->items) {
             Placed p;
             p.rect = QRect(item.x, body + item.y, item.width > 0 ? item.width : layout.printableWidth() - item.x,
@@ -142,7 +143,7 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
             p.alignment = item.alignment;
             p.fontSize = item.fontSize;
             p.bold = item.bold;
-            pages.last().append(p);
+            current.append(p);
         }
     };
     std::function<void(const Band &, const Context &, bool)> put;
@@ -157,7 +158,9 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
     QVector<int> openFrom(levels, -1);
     const auto newPage = [&] {
         finishPage();
-        pages.append(Page());
+        sink(current);
+        current.clear();
+        ++number;
         y = 0;
         pageHeaders();
         for (int level = 0; level < levels; ++level)
@@ -168,7 +171,7 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
     put = [&](const Band &band, const Context &context, bool continued) {
         if (y > 0 && y + band.height > body)
             newPage();
-        Page &page = pages.last();
+        Page &page = current;
         const QRect area(0, y, layout.printableWidth(), band.height);
         if (band.background.isValid() || band.boxed || band.ruleBelow || band.ruleAbove) {
             Placed p;
@@ -276,6 +279,13 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
     if (const Band *summary = findBand(layout, Band::Kind::Summary))
         put(*summary, Context(rows, last, 0, last), false);
     finishPage();
+    sink(current);
+}
+
+QVector<Page> paginate(const Layout &layout, const Rows &rows)
+{
+    QVector<Page> pages;
+    paginate(layout, rows, [&pages](const Page &page) { pages.append(page); });
     return pages;
 }
 
@@ -329,22 +339,59 @@ QPageLayout Layout::pageLayout() const
                        QPageLayout::Millimeter);
 }
 
+namespace {
+
+// A PDF writer painting pages as they come, at 96 per inch on A4.
+class PdfPages
+{
+public:
+    PdfPages(const Layout &layout, const QString &path) : m_pdf(path)
+    {
+        // 96 per inch: the layout's pixels are the device's.
+        m_pdf.setResolution(96);
+        m_pdf.setPageLayout(layout.pageLayout());
+        m_pdf.setCreator(QStringLiteral("Смена"));
+        m_open = m_painter.begin(&m_pdf);
+    }
+    bool isOpen() const { return m_open; }
+    void add(const Page &page)
+    {
+        if (m_pages++ > 0)
+            m_pdf.newPage();
+        paintPage(m_painter, page);
+    }
+    bool finish() { return m_painter.end(); }
+
+private:
+    QPdfWriter m_pdf;
+    QPainter m_painter;
+    bool m_open = false;
+    int m_pages = 0;
+};
+
+} // namespace
+
 bool writePdf(const Layout &layout, const QVector<Page> &pages, const QString &path)
 {
-    QPdfWriter pdf(path);
-    // 96 per inch: the layout's pixels are the device's.
-    pdf.setResolution(96);
-    pdf.setPageLayout(layout.pageLayout());
-    pdf.setCreator(QStringLiteral("Смена"));
-    QPainter painter;
-    if (!painter.begin(&pdf))
+    PdfPages pdf(layout, path);
+    if (!pdf.isOpen())
         return false;
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            pdf.newPage();
-        paintPage(painter, pages.at(i));
-    }
-    return painter.end();
+    for (const Page &page : pages)
+        pdf.add(page);
+    return pdf.finish();
+}
+
+int writePdf(const Layout &layout, const Rows &rows, const QString &path)
+{
+    PdfPages pdf(layout, path);
+    if (!pdf.isOpen())
+        return -1;
+    int pages = 0;
+    paginate(layout, rows, [&](const Page &page) {
+        pdf.add(page);
+        ++pages;
+    });
+    return pdf.finish() ? pages : -1;
 }
 
 } // namespace report

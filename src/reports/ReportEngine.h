@@ -124,6 +124,9 @@ using Page = QVector<Placed>;
 // The pure step: records to pages. The page footer prints on every page with
 // the page number ("{page}" in a label).
 QVector<Page> paginate(const Layout &layout, const Rows &rows);
+// The same, handing each page to sink as soon as it is laid out and keeping
+// none: a long report never holds all its pages.
+void paginate(const Layout &layout, const Rows &rows, const std::function<void(const Page &)> &sink);
 
 // Draws one page; the painter's device works at 96 pixels per inch with its
 // origin at the top left of the printable area.
@@ -132,6 +135,9 @@ void paintPage(QPainter &painter, const Page &page);
 // The pages as a PDF file (A4, the layout's margins). False when the file
 // cannot be written.
 bool writePdf(const Layout &layout, const QVector<Page> &pages, const QString &path);
+// The report laid out and painted page by page into a PDF file; the number of
+// pages, -1 when the file cannot be written.
+int writePdf(const Layout &layout, const Rows &rows, const QString &path);
 
 // The print preview, from which the report prints and is saved as PDF
 // ("Сохранить PDF…" asks for the file).

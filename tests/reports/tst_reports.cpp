@@ -195,6 +195,10 @@ private slots:
                 data.append({QStringLiteral("Г%1").arg(g), double(g * 1000 + i)});
         const QVector<report::Page> pages = report::paginate(smallLayout(detailHeight, false), rowsOf(data));
         QVERIFY(pages.size() > 3);
+        // Written page by page, the file has the same pages.
+        QCOMPARE(report::writePdf(smallLayout(detailHeight, false), rowsOf(data),
+                                  folder.filePath(QStringLiteral("streamed.pdf"))),
+                 int(pages.size()));
         int continued = 0;
         for (int p = 0; p < pages.size(); ++p) {
             QStringList t = texts(pages.at(p));
