@@ -204,7 +204,12 @@ private slots:
         QVERIFY(journal->CBox1->styleSheet().contains("bold"));
         showDay(Monday);
         QVERIFY(!journal->CBox1->isChecked());
-        QVERIFY(journal->CBox1->styleSheet().isEmpty());
+        QVERIFY(!journal->CBox1->styleSheet().contains("255, 0, 0"));
+        // In the window's font either way, its caption whole.
+        showActive(journal);
+        QCOMPARE(journal->CBox1->font().pointSizeF(), journal->font().pointSizeF());
+        QVERIFY(journal->CBox1->width() >= journal->CBox1->sizeHint().width());
+        journal->hide();
         // Checked by hand on a weekday, it stays until the date changes.
         journal->CBox1->setChecked(true);
         journal->reload();
