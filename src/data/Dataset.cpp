@@ -1,6 +1,8 @@
 // Queries fetched whole into the client, walked, filtered and located there.
 #include "Dataset.h"
 
+#include <QHash>
+
 #include "Connection.h"
 #include "DbError.h"
 
@@ -42,6 +44,11 @@ void Dataset::fetch()
     }
     QVector<QVector<QVariant>> rows;
     const int columns = names.size();
+    // Texts repeat down a column (a worker's name, a mark, a kind): each
+    // distinct text is kept once and shared, while a column has few of them.
+    constexpr int SharedTexts = 4096;
+    QVector<QHash<QString, QVariant>> texts(columns);
+    QVector<bool> sharing(columns, true);
     while (query.next()) {
         QVector<QVariant> row(columns);
         for (int c = 0; c < columns; ++c) {
@@ -52,6 +59,16 @@ void Dataset::fetch()
             else if (m_exactDecimals && v.metaType().id() == QMetaType::QString
                      && types.at(c).id() == QMetaType::Double)
                 v = v.toString().replace(QLatin1Char('.'), QLatin1Char(','));
+            if (sharing.at(c) && v.metaType().id() == QMetaType::QString) {
+                QHash<QString, QVariant> &seen = texts[c];
+                const auto known = seen.constFind(v.toString());
+                if (known != seen.cend())
+                    v = *known;
+                else if (seen.size() < SharedTexts)
+                    seen.insert(v.toString(), v);
+                else
+                    sharing[c] = false;
+            }
             row[c] = v;
         }
         rows.append(std::move(row));
