@@ -68,8 +68,8 @@ QStringList unfinished(TDataModule6 &module, int month, int year)
 
 void close(TDataModule6 &module, int month, int year, const QString &closedBy)
 {
-    // Stations saving all the while can pick the close as a deadlock's victim
-    // again and again: it is tried until it goes through (each try is short).
+    // Should the server still break a deadlock by choosing the close, the
+    // close is tried again (each try is short).
     for (int attempt = 1;; ++attempt) {
         try {
             closeOnce(module, month, year, closedBy);
