@@ -27,6 +27,16 @@ QString forArguments(const QString &argument1, const QString &argument2)
     return connectionString(builtInDatabase(), builtInServer());
 }
 
+QString problemWith(const QString &database, const QString &server)
+{
+    static const QString forbidden = QStringLiteral(";{}");
+    for (const QString &piece : {database, server})
+        for (const QChar c : piece)
+            if (forbidden.contains(c))
+                return QStringLiteral("Имя базы данных и сервер не могут содержать «;», «{» или «}»: проверьте «%1».").arg(piece);
+    return {};
+}
+
 QString forCommandLine(const QStringList &arguments)
 {
     return forArguments(arguments.value(1), arguments.value(2));

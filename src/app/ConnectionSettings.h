@@ -19,4 +19,10 @@ QString forArguments(const QString &argument1, const QString &argument2);
 // The same from a full argument list (program name first).
 QString forCommandLine(const QStringList &arguments);
 
+// What is wrong with a database name and server given on the command line,
+// in Russian; empty when they can be used. They go into the connection
+// string as they are, so ";", "{" and "}" (which would add keywords of
+// their own to it) are refused.
+QString problemWith(const QString &database, const QString &server);
+
 } // namespace connection_settings

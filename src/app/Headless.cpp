@@ -6,6 +6,7 @@
 #include "app/Roles.h"
 #include "app/Startup.h"
 #include "data/Connection.h"
+#include "data/DbError.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "reports/PrintLayouts.h"
@@ -44,6 +45,16 @@ int runExport(int argc, char **argv);
 // line; says why not on err when it cannot.
 bool connect(TDataModule6 &module, const QString &database, const QString &server, QTextStream &err)
 {
+    // Both or neither: a database without its server would quietly fall
+    // back to the built-in target.
+    if (!database.isEmpty() && server.isEmpty()) {
+        err << "Укажите и базу данных, и сервер (например: kedr_erp srv-db) или не указывайте ни того, ни другого." << Qt::endl;
+        return false;
+    }
+    if (const QString problem = connection_settings::problemWith(database, server); !problem.isEmpty()) {
+        err << problem << Qt::endl;
+        return false;
+    }
     module.ADO_DB->setConnectionString(connection_settings::forArguments(database, server));
     try {
         module.ADO_DB->open();
@@ -52,6 +63,18 @@ bool connect(TDataModule6 &module, const QString &database, const QString &serve
         err << "Нет связи с сервером базы данных: " << QString::fromUtf8(e.what()) << Qt::endl;
         return false;
     }
+}
+
+// An action the server refused, for a terminal: what happened and what to
+// check in Russian first, the server's own words after it.
+QString failure(const std::exception &e)
+{
+    const QString detail = QString::fromUtf8(e.what());
+    if (dynamic_cast<const ConnectionLost *>(&e))
+        return detail;
+    return QStringLiteral("Действие не выполнено: сервер базы данных отказал. Проверьте базу и сервер в командной строке "
+                          "и права роли sys; если месяц закрыт, обратитесь к администратору.\nПодробности: ")
+           + detail;
 }
 
 // The month's changes as tab-separated text, a header line first.
@@ -78,15 +101,47 @@ int printHistory(TDataModule6 &module, int month, int year, QTextStream &out)
 
 bool isHeadlessCall(int argc, char **argv)
 {
-    return argc > 1
-           && (std::strcmp(argv[1], CheckFlag) == 0 || std::strcmp(argv[1], RebuildFlag) == 0
-               || std::strcmp(argv[1], ReportFlag) == 0 || std::strcmp(argv[1], ExportFlag) == 0
-               || std::strcmp(argv[1], CloseFlag) == 0 || std::strcmp(argv[1], ReopenFlag) == 0
-               || std::strcmp(argv[1], HistoryFlag) == 0);
+    // Every option is a mode of its own; an unknown one is answered with the
+    // usage, never by starting the windows.
+    return argc > 1 && std::strncmp(argv[1], "--", 2) == 0;
 }
+
+namespace {
+
+const char *const Usage =
+    "Смена — учёт сдельных работ и табели.\n"
+    "\n"
+    "Использование:\n"
+    "  smena [база сервер]                 окна программы (без аргументов — база и сервер по умолчанию)\n"
+    "  smena --check МЕСЯЦ ГОД [база сервер]       сверить табель месяца с записями\n"
+    "  smena --rebuild МЕСЯЦ ГОД [база сервер]     перестроить табель месяца\n"
+    "  smena --export ВИД МЕСЯЦ ГОД ФАЙЛ.xlsx [база сервер]\n"
+    "        ВИД: piecework, household, average, general, payroll, household-groups, average-groups, shifts\n"
+    "  smena --report ОТЧЁТ С ПО ФАЙЛ.pdf [база сервер] [--kind all|finished|blanks]\n"
+    "        ОТЧЁТ: workers, products, workers-detail, products-detail; даты ДД.ММ.ГГГГ, день ПО не входит\n"
+    "  smena --close МЕСЯЦ ГОД [база сервер] [--force]   закрыть месяц (код администратора в SMENA_ACCESS_CODE)\n"
+    "  smena --reopen МЕСЯЦ ГОД [база сервер]           открыть месяц снова\n"
+    "  smena --history МЕСЯЦ ГОД [база сервер]          изменения месяца, через табуляцию\n"
+    "  smena --help                        эта справка\n";
+
+} // namespace
 
 int runHeadless(int argc, char **argv)
 {
+    if (std::strcmp(argv[1], "--help") == 0) {
+        QCoreApplication app(argc, argv);
+        QTextStream(stdout) << QString::fromUtf8(Usage);
+        return 0;
+    }
+    const bool known = std::strcmp(argv[1], CheckFlag) == 0 || std::strcmp(argv[1], RebuildFlag) == 0
+                       || std::strcmp(argv[1], ReportFlag) == 0 || std::strcmp(argv[1], ExportFlag) == 0
+                       || std::strcmp(argv[1], CloseFlag) == 0 || std::strcmp(argv[1], ReopenFlag) == 0
+                       || std::strcmp(argv[1], HistoryFlag) == 0;
+    if (!known) {
+        QCoreApplication app(argc, argv);
+        QTextStream(stderr) << "Неизвестный параметр " << app.arguments().value(1) << ".\n\n" << QString::fromUtf8(Usage);
+        return 2;
+    }
     if (std::strcmp(argv[1], ReportFlag) == 0)
         return runReport(argc, argv);
     if (std::strcmp(argv[1], ExportFlag) == 0)
@@ -166,7 +221,7 @@ int runHeadless(int argc, char **argv)
         }
         return 0;
     } catch (const std::exception &e) {
-        err << "Ошибка: " << QString::fromUtf8(e.what()) << Qt::endl;
+        err << failure(e) << Qt::endl;
         return 2;
     }
 }
@@ -241,7 +296,7 @@ int runReport(int argc, char **argv)
             << " стр., " << args.value(3) << Qt::endl;
         return 0;
     } catch (const std::exception &e) {
-        err << "Ошибка: " << QString::fromUtf8(e.what()) << Qt::endl;
+        err << failure(e) << Qt::endl;
         return 2;
     }
 }
@@ -305,7 +360,7 @@ int runExport(int argc, char **argv)
             << file << Qt::endl;
         return 0;
     } catch (const std::exception &e) {
-        err << "Ошибка: " << QString::fromUtf8(e.what()) << Qt::endl;
+        err << failure(e) << Qt::endl;
         return 2;
     }
 }

@@ -19,6 +19,8 @@
 // it again; only with an administrator's code in SMENA_ACCESS_CODE.
 // smena --history M Y [database server]: the month's changes as
 // tab-separated text, newest first.
+// smena --help: the usage in Russian; any other option: the usage on standard
+// error, exit code 2.
 // None needs a display or asks anything; errors go to standard error with
 // exit code 2. The last two arguments are those of the program itself.
 bool isHeadlessCall(int argc, char **argv);

@@ -79,7 +79,8 @@ QString write(const QString &view, int month, int year, const QString &file, QSt
             *title = window->windowTitle();
     } catch (const std::exception &e) {
         excel.setTargetFile({});
-        return failed(QStringLiteral("Ошибка: ") + QString::fromUtf8(e.what()));
+        return failed(QStringLiteral("Выгрузка не выполнена: сервер базы данных отказал. Проверьте базу и сервер.\nПодробности: ")
+                      + QString::fromUtf8(e.what()));
     }
     const QString error = excel.lastError();
     excel.setTargetFile({});

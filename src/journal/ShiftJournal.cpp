@@ -90,6 +90,13 @@ TForm1::~TForm1()
 void TForm1::connectDatabase(const QStringList &arguments)
 {
     TForm23 *login = nullptr;
+    const QString problem = connection_settings::problemWith(arguments.value(1), arguments.value(2));
+    if (!problem.isEmpty()) {
+        dialogs::error(problem, this);
+        QCoreApplication::exit(0);
+        close();
+        return;
+    }
     try {
         DataModule6->ADO_DB->close();
         DataModule6->ADO_DB->setConnectionString(connection_settings::forCommandLine(arguments));

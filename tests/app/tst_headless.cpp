@@ -207,6 +207,21 @@ private slots:
         QTest::newRow("no server") << QStringList{QStringLiteral("--check"), QStringLiteral("3"), QStringLiteral("2026"),
                                                   QStringLiteral("kedr_erp"), QStringLiteral("/nonexistent")}
                                    << QStringLiteral("Нет связи с сервером базы данных");
+        QTest::newRow("a database name adding to the connection string")
+            << QStringList{QStringLiteral("--rebuild"), QStringLiteral("12"), QStringLiteral("2026"), QStringLiteral("x;DATABASE=t4"),
+                           QStringLiteral("/tmp")}
+            << QStringLiteral("не могут содержать «;», «{» или «}»");
+        QTest::newRow("a database without its server")
+            << QStringList{QStringLiteral("--check"), QStringLiteral("3"), QStringLiteral("2026"), QStringLiteral("kedr_erp")}
+            << QStringLiteral("Укажите и базу данных, и сервер");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << QStringLiteral("Неизвестный параметр --frobnicate");
+    }
+
+    void helpInRussian()
+    {
+        const Result r = smena({QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Использование:")) && r.out.contains(QStringLiteral("--export")), qPrintable(r.out));
     }
 
     void refusesWhatItCannotDo()

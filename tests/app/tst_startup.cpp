@@ -72,6 +72,18 @@ private slots:
         QVERIFY(!DataModule6->ADO_DB->isOpen());
     }
 
+    // A database name that would add keywords to the connection string is
+    // refused before anything connects.
+    void unsafeDatabaseNameIsRefused()
+    {
+        ScriptedDialogs dialogs;
+        TForm1 journal(QStringList{"smena", "kedr_erp;DATABASE=other", TestDatabase::socketFolder()});
+        QVERIFY(!journal.isConnected());
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages[0].text.startsWith(QStringLiteral("Имя базы данных и сервер не могут содержать")));
+        QVERIFY(!DataModule6->ADO_DB->isOpen());
+    }
+
     void startsWithTheLogin()
     {
         TestDatabase db;
