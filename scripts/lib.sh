@@ -8,7 +8,7 @@ DB_PORT=5432
 
 PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-odbc unixodbc-dev odbc-postgresql
 postgresql postgresql-client libxlsxwriter-dev xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation
-python3 python3-openpyxl"
+python3 python3-openpyxl qt6-translations-l10n"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi

@@ -32,6 +32,9 @@
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTranslator>
+#include <QLibraryInfo>
 #include <QFont>
 #include <QLocale>
 
@@ -85,9 +88,21 @@ void installFontSubstitutes()
     QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
 }
 
+bool installQtTranslations()
+{
+    static QTranslator qt;
+    if (!qt.isEmpty())
+        return true;
+    if (!qt.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&qt);
+}
+
 int runApplication(QApplication &app)
 {
     installRussianLocale();
+    installQtTranslations();
     installFontSubstitutes();
     try {
         auto *journal = new TForm1(app.arguments());

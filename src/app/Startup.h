@@ -14,6 +14,11 @@ void createWindows();
 // Russian decimal comma and DD.MM.YYYY dates, whatever the machine's locale.
 void installRussianLocale();
 
+// Qt's own texts in Russian (file and print dialogs, the preview's tool tips,
+// a text field's menu, message box buttons) from the translations Qt ships;
+// false when they are not installed.
+bool installQtTranslations();
+
 // The windows are laid out for Tahoma and the reports for Arial; where those
 // are missing, the metric-compatible Liberation Sans takes their place.
 void installFontSubstitutes();

@@ -2,6 +2,8 @@
 // when the database cannot be reached.
 #include "TestSupport.h"
 
+#include "app/Startup.h"
+
 #include "app/ConnectionSettings.h"
 #include "app/LoginWindow.h"
 #include "data/Connection.h"
@@ -82,6 +84,15 @@ private slots:
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.messages[0].text.startsWith(QStringLiteral("Имя базы данных и сервер не могут содержать")));
         QVERIFY(!DataModule6->ADO_DB->isOpen());
+    }
+
+    // Qt's own dialogs and buttons speak Russian.
+    void qtSpeaksRussian()
+    {
+        QVERIFY(installQtTranslations());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
+        QVERIFY(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview") != QStringLiteral("Print Preview"));
     }
 
     void startsWithTheLogin()
