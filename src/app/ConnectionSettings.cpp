@@ -1,6 +1,8 @@
 // The ODBC connection string and the program's built-in database target.
 #include "ConnectionSettings.h"
 
+#include <QFile>
+
 #ifndef SMENA_DB_SERVER
 #define SMENA_DB_SERVER "localhost"
 #endif
@@ -20,10 +22,35 @@ QString connectionString(const QString &database, const QString &server)
            + QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
 }
 
+QString configFile()
+{
+    const QString named = qEnvironmentVariable("SMENA_CONFIG");
+    return named.isEmpty() ? QStringLiteral("/etc/smena/smena.conf") : named;
+}
+
 QString forArguments(const QString &argument1, const QString &argument2)
 {
     if (!argument2.isEmpty())
         return connectionString(argument1, argument2);
+    // The workstation's file, when it names a server; read as plain
+    // "key=value" lines, "#" starting a comment.
+    QFile file(configFile());
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QString database = builtInDatabase();
+        QString server;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (QString line : lines) {
+            line = line.section(QLatin1Char('#'), 0, 0).trimmed();
+            const QString key = line.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+            const QString value = line.section(QLatin1Char('='), 1).trimmed();
+            if (key == QLatin1String("database") && !value.isEmpty())
+                database = value;
+            else if (key == QLatin1String("server"))
+                server = value;
+        }
+        if (!server.isEmpty() && problemWith(database, server).isEmpty())
+            return connectionString(database, server);
+    }
     return connectionString(builtInDatabase(), builtInServer());
 }
 

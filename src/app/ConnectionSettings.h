@@ -11,10 +11,16 @@ namespace connection_settings {
 QString builtInDatabase();
 QString builtInServer();
 
+// The file an administrator edits once per workstation to name the plant's
+// database and server: /etc/smena/smena.conf, or the file SMENA_CONFIG names.
+QString configFile();
+
 // The six pieces, joined with nothing between them.
 QString connectionString(const QString &database, const QString &server);
 // Argument 1 a database, argument 2 a server; both count only when argument 2
-// is not empty, otherwise the built-in target applies.
+// is not empty. Otherwise the workstation's configuration file names them
+// (configFile(): "database=" and "server=" lines), and without it the
+// built-in target applies.
 QString forArguments(const QString &argument1, const QString &argument2);
 // The same from a full argument list (program name first).
 QString forCommandLine(const QStringList &arguments);

@@ -10,6 +10,9 @@
 #include "data/DataModule.h"
 #include "journal/ShiftJournal.h"
 
+#include <QTemporaryDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace testsupport;
@@ -33,20 +36,39 @@ private slots:
     void connectionString_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("config"); // the workstation's file; none when empty
         QTest::addColumn<QString>("expected");
         const QString builtIn = QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=kedr_erp;SERVER=")
                                 + connection_settings::builtInServer() + tail;
-        QTest::newRow("no arguments") << QStringList{"smena"} << builtIn;
-        QTest::newRow("only a database") << QStringList{"smena", "other_db"} << builtIn;
-        QTest::newRow("empty server") << QStringList{"smena", "other_db", ""} << builtIn;
-        QTest::newRow("database and server")
-            << QStringList{"smena", "plant", "10.0.0.5"}
-            << QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=plant;SERVER=10.0.0.5") + tail;
+        const QString plant = QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=plant;SERVER=10.0.0.5") + tail;
+        const QString file = QStringLiteral("# Сервер завода\ndatabase = plant\nserver = 10.0.0.5  # основной\n");
+        QTest::newRow("no arguments") << QStringList{"smena"} << QString() << builtIn;
+        QTest::newRow("only a database") << QStringList{"smena", "other_db"} << QString() << builtIn;
+        QTest::newRow("empty server") << QStringList{"smena", "other_db", ""} << QString() << builtIn;
+        QTest::newRow("database and server") << QStringList{"smena", "plant", "10.0.0.5"} << QString() << plant;
+        QTest::newRow("the workstation's file") << QStringList{"smena"} << file << plant;
+        QTest::newRow("the command line over the file")
+            << QStringList{"smena", "other", "srv"} << file
+            << QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=other;SERVER=srv") + tail;
+        QTest::newRow("a file naming only the server")
+            << QStringList{"smena"} << QStringLiteral("server=10.0.0.5")
+            << QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=kedr_erp;SERVER=10.0.0.5") + tail;
+        QTest::newRow("a file that would add keywords") << QStringList{"smena"} << QStringLiteral("server=x;UID=other") << builtIn;
     }
     void connectionString()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, config);
         QFETCH(QString, expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("smena.conf"));
+        if (!config.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(config.toUtf8());
+        }
+        qputenv("SMENA_CONFIG", path.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("SMENA_CONFIG"); });
         const QString text = connection_settings::forCommandLine(arguments);
         QCOMPARE(text, expected);
         QVERIFY(!text.endsWith(QLatin1Char(';')));
