@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     if (isHeadlessCall(argc, argv))
         return runHeadless(argc, argv);
     QApplication app(argc, argv);
-    // This file is compiled anew with every build, so the stamp is the build's.
-    setProgramBuildTexts(QStringLiteral(__DATE__), QStringLiteral(__TIME__));
+    // The release's stamp: every build of it agrees with the database.
+    setProgramBuildTexts(QStringLiteral(SMENA_RELEASE_DATE), QStringLiteral(SMENA_RELEASE_TIME));
     return runApplication(app);
 }
