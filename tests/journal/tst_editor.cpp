@@ -77,14 +77,6 @@ class TestEditor : public QObject
         dialogs->onExec = {};
     }
 
-    // A record written by another workstation (no timesheet upkeep).
-    int insertRecord(int worker, const QDate &day, int hours)
-    {
-        execSql(*db, QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
-                                    "time, vvod, ok, prize) values (%1, 101, %2, 2.5, 10, 0, '%3', 1, 0, %4, '%3', 'no', 0)")
-                         .arg(worker).arg(operationOf(101, 3)).arg(day.toString("dd.MM.yyyy")).arg(hours));
-        return value(QStringLiteral("select max(id) from accounts_dep.smena")).toInt();
-    }
     // The journal on screen on a day, reached by typing the date and Enter.
     void journalOn(const QDate &day)
     {
@@ -445,8 +437,8 @@ private slots:
         dialogs = &program->dialogs;
         journal = program->journal;
         const QDate day(2020, 4, 14);
-        const int gone = insertRecord(104, day, 5);
-        const int kept = insertRecord(105, day, 6);
+        const int gone = insertRecord(*db, 104, day, 5);
+        const int kept = insertRecord(*db, 105, day, 6);
         journalOn(day);
         clickRecord(gone);
         bool locked = false;
@@ -476,7 +468,7 @@ private slots:
     void refusedDuplicateWritesNothing()
     {
         const QDate day(2020, 5, 12);
-        insertRecord(108, day, 8);
+        insertRecord(*db, 108, day, 8);
         const auto rows = [&] { return value("select count(*) from accounts_dep.h_tabel where w_id=108 and month=5 and year=2020").toInt(); };
         QCOMPARE(rows(), 0);
         journalOn(day);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
@@ -193,6 +194,15 @@ void execSql(const TestDatabase &db, const QString &text)
     QSqlQuery q(checkConnection(db));
     if (!q.exec(text))
         throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+}
+
+int insertRecord(const TestDatabase &db, int worker, const QDate &day, int hours, int shift)
+{
+    execSql(db, QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "
+                               "vvod, ok, prize) values (%1, 101, (select min(id) from accounts_dep.oper where i_id=101 and "
+                               "vid=3), 2.5, 10, 0, '%2', %3, 0, %4, '%2', 'no', 0)")
+                    .arg(worker).arg(day.toString(QStringLiteral("dd.MM.yyyy"))).arg(shift).arg(hours));
+    return queryValue(db, QStringLiteral("select max(id) from accounts_dep.smena")).toInt();
 }
 
 QVariant queryValue(const TestDatabase &db, const QString &text)

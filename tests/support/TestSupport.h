@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QDate;
 class TDataModule6;
 class TForm1;
 class QDialog;
@@ -65,6 +66,11 @@ public:
     RunningProgram &operator=(const RunningProgram &) = delete;
     TForm1 *journal;
 };
+
+// A production record of product 101's assembly (2,50 a piece, 10 pieces, not
+// approved) as another workstation would have written it, without its
+// timesheet cell; returns its id.
+int insertRecord(const TestDatabase &db, int worker, const QDate &day, int hours, int shift = 1);
 
 // Runs one statement on its own connection to the database (set-up and checks
 // that must not go through the code under test).

@@ -47,13 +47,6 @@ class TestClosing : public QObject
     TForm1 *journal = nullptr;
 
     QVariant value(const QString &text) { return queryValue(*db, text); }
-    int record(int worker, const QDate &day, int hours)
-    {
-        execSql(*db, QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize) "
-                                    "values (%1, 101, (select min(id) from accounts_dep.oper where i_id=101 and vid=3), 2.5, 10, 0, '%2', 1, 0, %3, '%2', 'no', 0)")
-                         .arg(worker).arg(day.toString("dd.MM.yyyy")).arg(hours));
-        return value(QStringLiteral("select max(id) from accounts_dep.smena")).toInt();
-    }
     // Everything a write of March 2030 could touch, as one fingerprint.
     QString march()
     {
@@ -96,8 +89,8 @@ private slots:
 
     void closedMonthRefusesEveryWrite()
     {
-        const int kept = record(104, Day, 8);
-        const int april = record(105, Day.addMonths(1), 6);
+        const int kept = insertRecord(*db, 104, Day, 8);
+        const int april = insertRecord(*db, 105, Day.addMonths(1), 6);
         rebuild::rebuildBoth(*DataModule6, 3, 2030);
         const qint64 group = value("select min(id) from cmn_classifier.item where id_level=2 and b_excluded=0").toLongLong();
 
@@ -206,7 +199,7 @@ private slots:
     void historyOfEveryWrite()
     {
         const QDate day(2030, 5, 14);
-        const int id = record(108, day, 8);
+        const int id = insertRecord(*db, 108, day, 8);
         records::Record r{108, 101, value("select o_id from accounts_dep.smena where id=" + QString::number(id)).toInt(),
                           QStringLiteral("2.5"), 12, 1, 10, 0, 1, day};
         QCOMPARE(records::change(*DataModule6, id, r, *Form11->SmenaIU).outcome, records::Outcome::Saved);
@@ -220,7 +213,7 @@ private slots:
                  QSysInfo::machineHostName() + QStringLiteral("|администратор|брак: 0 → 1; кол-во: 10 → 12; часы: 8 → 10"));
 
         // The journal's record history, from the list's context menu.
-        const int shown = record(109, day, 7);
+        const int shown = insertRecord(*db, 109, day, 7);
         execSql(*db, QStringLiteral("update accounts_dep.smena set time=6 where id=%1").arg(shown));
         int rows = 0;
         QString first;
