@@ -2,11 +2,8 @@
 -- whatever writes (any workstation, any client version, psql), the writes of a
 -- closed month are refused in the writer's own transaction, and every change
 -- of a production record or a household/average-piecework line leaves a row
--- in the history. Loaded by integrity.sql; safe to run again.
-
-set client_min_messages = warning;
-
-begin;
+-- in the history. Runs inside the transaction of schema.sql or upgrade.sql;
+-- safe to run again.
 
 -- A month handed to accounting.
 create table if not exists accounts_dep.closed_month (
@@ -162,5 +159,3 @@ create trigger change_log_kept before update or delete on accounts_dep.change_lo
 drop trigger if exists change_log_kept_whole on accounts_dep.change_log;
 create trigger change_log_kept_whole before truncate on accounts_dep.change_log
     for each statement execute function accounts_dep.keep_history();
-
-commit;

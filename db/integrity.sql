@@ -1,13 +1,10 @@
 -- What keeps the hours timesheet sound with many workstations writing at once:
--- one row per key, no row without its worker. Loaded at the end of schema.sql;
--- run it alone (psql -f db/integrity.sql) to bring an existing database up to
--- date. It is safe to run again. Rows that a key held twice, left by clients
+-- one row per key, no row without its worker. Runs inside the transaction of
+-- schema.sql or upgrade.sql (which brings a plant's database up to date) and
+-- is safe to run again. Rows that a key held twice, left by clients
 -- that counted and then inserted without a lock, are made anew from their
 -- records, as the month rebuild would make them.
 
-set client_min_messages = warning;
-
-begin;
 lock table accounts_dep.h_tabel in exclusive mode;
 
 do $$
@@ -87,14 +84,3 @@ create unique index if not exists h_tabel_shift_key
     on accounts_dep.h_tabel (w_id, smena, month, year) where smena > 0;
 create unique index if not exists h_tabel_fatigue_key
     on accounts_dep.h_tabel (w_id, i_type, i_night, month, year, id_nom) nulls not distinct where smena = 0;
-
--- Not a matter of integrity, but of an existing database keeping up: the
--- journal's lists look a record's worker up by personnel code through this.
-create index if not exists person_s_code_tid_idx on cmn_contractor.person ((s_code::t_id));
--- The timesheet views compare a record's worker with the ERP's numeric ids.
-create index if not exists smena_w_id_numeric_idx on accounts_dep.smena ((w_id::numeric), data);
-
-commit;
-
--- Closed months and the history of changes.
-\ir closing.sql

@@ -313,7 +313,7 @@ private slots:
     // A database written by clients without locks: keys held twice are made
     // anew from their records, rows of missing workers go, and the keys are
     // enforced from then on.
-    void integrityScriptRepairsAnOldDatabase()
+    void upgradeScriptRepairsAnOldDatabase()
     {
         TestDatabase db(TestDatabase::Content::Demo);
         execSql(db, QStringLiteral("drop index accounts_dep.h_tabel_shift_key; drop index accounts_dep.h_tabel_fatigue_key; "
@@ -338,7 +338,7 @@ private slots:
         psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
                                             QStringLiteral("-h"), db.socket(), QStringLiteral("-p"), QStringLiteral("5432"),
                                             QStringLiteral("-U"), QStringLiteral("sys"), QStringLiteral("-d"), db.name(),
-                                            QStringLiteral("-f"), QStringLiteral(SMENA_SOURCE_DIR "/db/integrity.sql")});
+                                            QStringLiteral("-f"), QStringLiteral(SMENA_SOURCE_DIR "/db/upgrade.sql")});
         QVERIFY(psql.waitForFinished(60000));
         QVERIFY2(psql.exitCode() == 0, psql.readAll().constData());
 

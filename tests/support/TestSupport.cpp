@@ -111,8 +111,9 @@ TestDatabase::TestDatabase(Content content, Server server) : m_server(server)
                  .arg(suiteName())
                  .arg(QCoreApplication::applicationPid())
                  .arg(databaseCounter.fetchAndAddRelaxed(1) + 1);
-    const QString templ = content == Content::Demo ? QStringLiteral("smena_tpl_demo")
-                                                   : QStringLiteral("smena_tpl_schema");
+    // The demo may be asked for as a plant's upgraded database instead.
+    const QString demo = qEnvironmentVariable("SMENA_TEST_DEMO_TEMPLATE", QStringLiteral("smena_tpl_demo"));
+    const QString templ = content == Content::Demo ? demo : QStringLiteral("smena_tpl_schema");
     adminExec(m_server, QStringLiteral("create database %1 template %2").arg(m_name, templ));
 }
 

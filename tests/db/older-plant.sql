@@ -1,0 +1,47 @@
+-- A plant's database as an older client left it, made from the demo: none of
+-- the closed months, the history, the timesheet's keys and checks, or the
+-- newer indexes, views and fixed rows; timesheet rows held twice with wrong
+-- hours, and rows of workers that are gone; an older release in ver.
+
+set client_min_messages = warning;
+
+drop table accounts_dep.change_log;
+drop table accounts_dep.closed_month;
+drop function accounts_dep.guard_closed_month() cascade;
+drop function accounts_dep.log_change() cascade;
+drop function accounts_dep.keep_history();
+drop function accounts_dep.change_text(jsonb, jsonb);
+drop function accounts_dep.refuse_closed_month(integer, integer);
+drop function accounts_dep.month_close_lock_key();
+
+drop index accounts_dep.h_tabel_shift_key;
+drop index accounts_dep.h_tabel_fatigue_key;
+drop index accounts_dep.smena_w_id_numeric_idx;
+alter table accounts_dep.h_tabel drop constraint h_tabel_worker_fk;
+alter table accounts_dep.h_tabel drop constraint h_tabel_kind_check;
+drop view accounts_dep.v_nom_s;
+drop view accounts_dep.v_nom_f;
+drop trigger person_to_erp on accounts_dep.person;
+drop function accounts_dep.person_to_erp();
+delete from accounts_dep.norm where o_id = 7778;
+
+-- Counted, then inserted without a lock: the same key twice, hours wrong.
+insert into accounts_dep.h_tabel (w_id, month, year, smena, i_type, i_night, id_nom, d1, d2, d15)
+select w_id, month, year, smena, i_type, i_night, id_nom, coalesce(d1, 0) + 8, d2, 11
+  from accounts_dep.h_tabel
+ where smena > 0
+ order by w_id, year, month, smena
+ limit 5;
+insert into accounts_dep.h_tabel (w_id, month, year, smena, i_type, i_night, id_nom, d3)
+select w_id, month, year, smena, i_type, i_night, id_nom, 7
+  from accounts_dep.h_tabel
+ where smena = 0
+ order by w_id, year, month, i_type
+ limit 3;
+-- Workers deleted while their rows stayed.
+insert into accounts_dep.h_tabel (w_id, month, year, smena, d1)
+values (999001, 11, 2026, 1, 8), (999002, 12, 2026, 2, 4);
+insert into accounts_dep.h_tabel (w_id, month, year, smena, i_type, d5)
+values (999001, 12, 2026, 0, 7777, 3);
+
+insert into accounts_dep.ver (d, t, delim) values (20200115, 0, ',');
