@@ -122,4 +122,5 @@ values (7777, 'Хоз. работы', '', 6, 0, 7777),
 begin;
 \ir integrity.sql
 \ir closing.sql
+\ir access.sql
 commit;

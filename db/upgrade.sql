@@ -27,6 +27,7 @@ end $$;
 \ir client.sql
 \ir integrity.sql
 \ir closing.sql
+\ir access.sql
 
 -- The release, as the program stamps itself: the date as yyyymmdd and the
 -- revision as seconds. Never lowered, so a newer client's stamp stays.

@@ -3,6 +3,7 @@
 
 #include "app/ConnectionSettings.h"
 #include "app/MonthExport.h"
+#include "app/AccessCodes.h"
 #include "app/Roles.h"
 #include "app/Startup.h"
 #include "data/Connection.h"
@@ -37,9 +38,11 @@ const char *const ExportFlag = "--export";
 const char *const CloseFlag = "--close";
 const char *const ReopenFlag = "--reopen";
 const char *const HistoryFlag = "--history";
+const char *const SetCodeFlag = "--set-code";
 
 int runReport(int argc, char **argv);
 int runExport(int argc, char **argv);
+int runSetCode(int argc, char **argv);
 
 // Opens the module's connection to the database and server of the command
 // line; says why not on err when it cannot.
@@ -108,6 +111,13 @@ bool isHeadlessCall(int argc, char **argv)
 
 namespace {
 
+// Nothing is asked here: an administrator's code comes from the environment,
+// checked as the login checks it (the plant's own code where it has one).
+bool signedInAsAdministrator(TDataModule6 &module)
+{
+    return access_codes::roleForCode(module, qEnvironmentVariable("SMENA_ACCESS_CODE").trimmed()) == Role::Administrator;
+}
+
 const char *const Usage =
     "Смена — учёт сдельных работ и табели.\n"
     "\n"
@@ -122,6 +132,8 @@ const char *const Usage =
     "  smena --close МЕСЯЦ ГОД [база сервер] [--force]   закрыть месяц (код администратора в SMENA_ACCESS_CODE)\n"
     "  smena --reopen МЕСЯЦ ГОД [база сервер]           открыть месяц снова\n"
     "  smena --history МЕСЯЦ ГОД [база сервер]          изменения месяца, через табуляцию\n"
+    "  smena --set-code РОЛЬ [база сервер]   новый код роли со стандартного ввода (код администратора в SMENA_ACCESS_CODE)\n"
+    "        РОЛЬ: admin, office, foreman, warehouse\n"
     "  smena --help                        эта справка\n";
 
 } // namespace
@@ -136,7 +148,7 @@ int runHeadless(int argc, char **argv)
     const bool known = std::strcmp(argv[1], CheckFlag) == 0 || std::strcmp(argv[1], RebuildFlag) == 0
                        || std::strcmp(argv[1], ReportFlag) == 0 || std::strcmp(argv[1], ExportFlag) == 0
                        || std::strcmp(argv[1], CloseFlag) == 0 || std::strcmp(argv[1], ReopenFlag) == 0
-                       || std::strcmp(argv[1], HistoryFlag) == 0;
+                       || std::strcmp(argv[1], HistoryFlag) == 0 || std::strcmp(argv[1], SetCodeFlag) == 0;
     if (!known) {
         QCoreApplication app(argc, argv);
         QTextStream(stderr) << "Неизвестный параметр " << app.arguments().value(1) << ".\n\n" << QString::fromUtf8(Usage);
@@ -146,6 +158,8 @@ int runHeadless(int argc, char **argv)
         return runReport(argc, argv);
     if (std::strcmp(argv[1], ExportFlag) == 0)
         return runExport(argc, argv);
+    if (std::strcmp(argv[1], SetCodeFlag) == 0)
+        return runSetCode(argc, argv);
     QCoreApplication app(argc, argv);
     installRussianLocale();
     QTextStream out(stdout);
@@ -175,7 +189,7 @@ int runHeadless(int argc, char **argv)
         if (mode == QLatin1String(CloseFlag) || mode == QLatin1String(ReopenFlag)) {
             // Only an administrator closes or opens a month: the access code
             // comes from the environment, as nothing is asked here.
-            if (!roles::isAdministratorCode(qEnvironmentVariable("SMENA_ACCESS_CODE").trimmed())) {
+            if (!signedInAsAdministrator(module)) {
                 err << "Закрыть или открыть месяц может только администратор: задайте его код доступа в переменной "
                        "SMENA_ACCESS_CODE и повторите."
                     << Qt::endl;
@@ -359,6 +373,50 @@ int runExport(int argc, char **argv)
         out << title << " за " << QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year) << " записан в "
             << file << Qt::endl;
         return 0;
+    } catch (const std::exception &e) {
+        err << failure(e) << Qt::endl;
+        return 2;
+    }
+}
+
+} // namespace
+
+namespace {
+
+int runSetCode(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    installRussianLocale();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments().mid(2);
+    const Role role = access_codes::roleForKey(args.value(0));
+    if (role == Role::None || args.size() > 3) {
+        err << "Использование: smena --set-code admin|office|foreman|warehouse [база сервер]" << Qt::endl
+            << "Новый код читается со стандартного ввода (первая строка). Например: smena --set-code office < код.txt"
+            << Qt::endl;
+        return 2;
+    }
+    // The code never appears on the command line, where other users of the
+    // machine could read it.
+    const QString code = QTextStream(stdin).readLine();
+    try {
+        TDataModule6 module;
+        if (!connect(module, args.value(1), args.value(2), err))
+            return 2;
+        if (!signedInAsAdministrator(module)) {
+            err << "Менять коды доступа может только администратор: задайте его код доступа в переменной "
+                   "SMENA_ACCESS_CODE и повторите."
+                << Qt::endl;
+            return 2;
+        }
+        module.ADO_DB->setRole(roles::roleName(Role::Administrator));
+        access_codes::setCode(module, role, code, QSysInfo::machineHostName());
+        out << "Код роли " << args.value(0) << " изменён; прежний код этой роли больше не действует." << Qt::endl;
+        return 0;
+    } catch (const access_codes::Refused &refused) {
+        err << refused.text() << Qt::endl;
+        return 1;
     } catch (const std::exception &e) {
         err << failure(e) << Qt::endl;
         return 2;

@@ -1,6 +1,7 @@
 // The login window (TForm23): the access code decides the user's role.
 #include "LoginWindow.h"
 
+#include "app/AccessCodes.h"
 #include "app/AppControl.h"
 #include "app/Watchdog.h"
 #include "data/Connection.h"
@@ -101,25 +102,50 @@ void TForm23::applyRestrictions(Role role)
 
 void TForm23::signIn()
 {
+    // While the window waits after repeated wrong codes it takes none.
+    if (m_waiting)
+        return;
     const QString code = Edit1->text().trimmed();
     Form1->ShiftNo = 1;
     Form1->UserRole = code;
-    Form1->N11->menuAction()->setEnabled(roles::isAdministratorCode(code));
 
     // No record carries this mark, so the journal leaves nothing out.
     for (int shift = 1; shift <= 4; ++shift)
         DataModule6->shiftList(shift)->setParam(QStringLiteral("ok"), QString::fromUtf16(marks::Nothing));
 
-    const Role role = roles::roleForCode(code);
+    // The plant's own code of a role, or the built-in one where it has none.
+    const Role role = access_codes::roleForCode(*DataModule6, code);
+    Form1->N11->menuAction()->setEnabled(role == Role::Administrator);
     if (role == Role::None) {
+        // The same words for every wrong code; after several in a row the
+        // window waits before it takes the next, so codes cannot be tried fast.
+        ++m_wrongInARow;
         dialogs::error(QStringLiteral("Введены неверные данные."), this);
+        if (m_wrongInARow >= WrongCodesBeforeWait)
+            waitBeforeNextCode();
         return;
     }
+    m_wrongInARow = 0;
     m_role = role;
+    Form1->SignedInRole = role;
     // The history of changes records under which role each write was made.
     dialogs::guarded([role] { DataModule6->ADO_DB->setRole(roles::roleName(role)); }, this);
     applyRestrictions(role);
     hide();
     dialogs::exec(Form1);
     reject();
+}
+
+void TForm23::waitBeforeNextCode()
+{
+    m_waiting = true;
+    Edit1->setReadOnly(true);
+    Button1->setEnabled(false);
+    QTimer::singleShot(m_retryDelayMs, this, [this] {
+        m_waiting = false;
+        Edit1->setReadOnly(false);
+        Button1->setEnabled(true);
+        Edit1->selectAll();
+        Edit1->setFocus();
+    });
 }

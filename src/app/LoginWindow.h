@@ -36,12 +36,21 @@ public:
     // applies the same role's restrictions to itself.
     Role role() const { return m_role; }
 
+    // Wrong codes in a row after which each further one makes the window wait.
+    static constexpr int WrongCodesBeforeWait = 5;
+    bool isWaiting() const { return m_waiting; }
+    void setRetryDelayMs(int ms) { m_retryDelayMs = ms; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void applyRestrictions(Role role);
+    void waitBeforeNextCode();
     Role m_role = Role::None;
+    int m_wrongInARow = 0;
+    bool m_waiting = false;
+    int m_retryDelayMs = 5000;
 };
 
 extern TForm23 *Form23;

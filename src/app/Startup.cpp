@@ -3,6 +3,7 @@
 
 #include "app/AppControl.h"
 #include "app/LoginWindow.h"
+#include "app/AccessCodesWindow.h"
 #include "data/Dataset.h"
 #include "journal/ShiftJournal.h"
 #include "timesheets/HistoryWindow.h"
@@ -79,6 +80,7 @@ void createWindows()
     // Windows of our own, after the plant's.
     new MonthClosingWindow(Form1);
     new HistoryWindow(Form1);
+    new AccessCodesWindow(Form1);
     Form1->connectWindows();
 }
 

@@ -26,6 +26,7 @@
 #include "timesheets/HistoryWindow.h"
 #include "timesheets/HouseholdWorksList.h"
 #include "timesheets/MonthClosingWindow.h"
+#include "app/AccessCodesWindow.h"
 #include "timesheets/PieceworkTimesheet.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
@@ -272,6 +273,8 @@ void TForm1::buildMenu()
     N4 = item(N2, "N4", QStringLiteral("Цены"));
     N6 = item(N2, "N6", QStringLiteral("Операции"));
     N8 = item(N2, "N8", QStringLiteral("Ном. группы"));
+    N2->addSeparator();
+    N26 = item(N2, "N26", QStringLiteral("Коды доступа…"));
     N11 = menu(nullptr, "N11", QStringLiteral("Табель"));
     N9 = item(N11, "N9", QStringLiteral("Табель сделка"));
     N13 = item(N11, "N13", QStringLiteral("Табель по сменам"));
@@ -304,6 +307,7 @@ void TForm1::connectWindows()
     wire(N4, [] { Form4->manage(); });
     wire(N6, [] { Form8->manage(); });
     wire(N8, [] { Form26->manage(); });
+    wire(N26, [] { FormAccessCodes->open(); });
     connect(Button5, &QPushButton::clicked, this, [this] { openHouseholdWorks(); });
     wire(N9, [] { Form27->openView(TForm27::Piecework); });
     wire(N10, [] { Form18->openForPreviousMonth(); });
@@ -412,7 +416,8 @@ void TForm1::reload()
 
 void TForm1::toggleApproval()
 {
-    if (UserRole == QLatin1String("brovink"))
+    // The foreman may not approve, whatever code the plant gave the role.
+    if (SignedInRole == Role::Foreman)
         return;
     Dataset *data = ShiftData();
     if (data->isEmpty())

@@ -1,6 +1,8 @@
 // The shift journal window (TForm1) with the main menu.
 #pragma once
 
+#include "app/Roles.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -38,6 +40,8 @@ public:
     // Current shift 1..4 (4 = overtime); 0 until the login sets it.
     int ShiftNo = 0;
     QString UserRole;
+    // The role the login accepted: a plant's own code says nothing of it.
+    Role SignedInRole = Role::None;
     int BuildDate = 0;
     int BuildTime = 0;
     // The current shift as statements use it: 1 to 4, shift 1 for any other value.
@@ -49,6 +53,7 @@ public:
     QMenuBar *MainMenu1;
     QMenu *N2;   // Справочники
     QAction *N1, *N3, *N4, *N6, *N8;
+    QAction *N26; // "Коды доступа…"
     QMenu *N11;  // Табель
     QAction *N9, *N13, *N17, *N23;
     QAction *N24, *N25; // "История изменений…", "Закрыть месяц…"

@@ -45,3 +45,7 @@ insert into accounts_dep.h_tabel (w_id, month, year, smena, i_type, d5)
 values (999001, 12, 2026, 0, 7777, 3);
 
 insert into accounts_dep.ver (d, t, delim) values (20200115, 0, ',');
+
+drop table accounts_dep.access_code;
+drop function accounts_dep.log_access_code();
+drop extension pgcrypto;

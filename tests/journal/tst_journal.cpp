@@ -121,6 +121,7 @@ private slots:
 
         // The foreman cannot approve.
         journal->UserRole = QStringLiteral("brovink");
+        journal->SignedInRole = Role::Foreman;
         QVERIFY(list->locate("id", no));
         journal->toggleApproval();
         QCOMPARE(markOf(no), QStringLiteral("ok"));

@@ -1,0 +1,197 @@
+// The plant's own access codes: set through the menu and the command line,
+// signed in with through the real login window, never stored in clear.
+#include "TestSupport.h"
+
+#include "app/AccessCodesWindow.h"
+#include "app/LoginWindow.h"
+#include "journal/ShiftJournal.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+struct Result
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+// smena --set-code ROLE, the new code on standard input.
+Result setCode(const TestDatabase &db, const QString &role, const QString &input, const QString &adminCode)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (adminCode.isNull())
+        env.remove(QStringLiteral("SMENA_ACCESS_CODE"));
+    else
+        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), adminCode);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SMENA_BINARY), {QStringLiteral("--set-code"), role, db.name(), db.socket()});
+    p.write(input.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Types the code into the login window and presses Enter, as a person signs
+// in; the role the journal was opened with, or None when refused.
+Role signInAs(const TestDatabase &db, const QString &code, QStringList *messages = nullptr)
+{
+    ScriptedDialogs dialogs;
+    RunningProgram program(db);
+    QTest::keyClicks(Form23->Edit1, code);
+    QTest::keyClick(Form23->Edit1, Qt::Key_Return);
+    if (messages)
+        *messages = dialogs.texts();
+    return dialogs.shownDialogs.contains(QStringLiteral("Form1")) ? program.journal->SignedInRole : Role::None;
+}
+
+// The whole database as pg_dump writes it.
+QByteArray dump(const TestDatabase &db)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("wobtlax"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("pg_dump"), {QStringLiteral("-h"), db.socket(), QStringLiteral("-p"), QStringLiteral("5432"),
+                                        QStringLiteral("-U"), QStringLiteral("sys"), QStringLiteral("-d"), db.name()});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+const QString Wrong = QStringLiteral("Введены неверные данные.");
+
+} // namespace
+
+class TestAccessCodes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void codeSetThroughTheMenu()
+    {
+        TestDatabase db(TestDatabase::Content::Demo);
+        {
+            SignedIn admin(db, QStringLiteral("61730284"));
+            whileShownFromMenu(admin, "N26", FormAccessCodes, [&] {
+                AccessCodesWindow *w = FormAccessCodes;
+                QVERIFY(w->LabelState->text().contains(QStringLiteral("Офис: код программы")));
+                QTest::keyClick(w->ComboRole, Qt::Key_Down);
+                QCOMPARE(w->ComboRole->currentText(), QStringLiteral("Офис"));
+                const auto attempt = [&](const QString &code, const QString &repeat) {
+                    w->EditCode->clear();
+                    w->EditRepeat->clear();
+                    QTest::keyClicks(w->EditCode, code);
+                    QTest::keyClicks(w->EditRepeat, repeat);
+                    QTest::mouseClick(w->ButtonSave, Qt::LeftButton);
+                    return admin.dialogs.messages.isEmpty() ? QString() : admin.dialogs.messages.takeLast().text;
+                };
+                QCOMPARE(w->EditCode->echoMode(), QLineEdit::Password);
+                QVERIFY(attempt("ceh-1742", "ceh-1743").startsWith(QStringLiteral("Коды в двух полях не совпадают")));
+                QVERIFY(attempt("abc", "abc").startsWith(QStringLiteral("Код доступа слишком короткий")));
+                QVERIFY(attempt("   ", "   ").startsWith(QStringLiteral("Код доступа не может быть пустым")));
+                // The foreman still signs in with the built-in code.
+                QVERIFY(attempt("brovink", "brovink").startsWith(QStringLiteral("Этот код уже открывает вход другой роли")));
+                QVERIFY(attempt("ceh-1742", "ceh-1742").startsWith(QStringLiteral("Код роли «Офис» изменён")));
+                QVERIFY(w->LabelState->text().contains(QStringLiteral("Офис: свой код")));
+                QVERIFY(w->EditCode->text().isEmpty());
+                screenshot(w, QStringLiteral("access-codes"));
+            });
+        }
+
+        // Only a salted hash is kept; the change is in the history, without it.
+        QVERIFY(queryValue(db, "select code_hash from accounts_dep.access_code where role='office'").toString().startsWith("$2a$10$"));
+        QVERIFY(!dump(db).contains("ceh-1742"));
+        QVERIFY(dump(db).contains("access_code"));
+        QCOMPARE(queryValue(db, "select role || ' ' || action || ' ' || (new_values->>'role') from accounts_dep.change_log "
+                                "where table_name='access_code'").toString(),
+                 QStringLiteral("администратор I office"));
+
+        QCOMPARE(signInAs(db, QStringLiteral(" ceh-1742 ")), Role::Office);
+        QStringList messages;
+        QCOMPARE(signInAs(db, QStringLiteral("vikrel"), &messages), Role::None);
+        QCOMPARE(messages, QStringList{Wrong});
+        // The other roles keep their built-in codes.
+        QCOMPARE(signInAs(db, QStringLiteral("zumta")), Role::Warehouse);
+    }
+
+    void codeSetFromTheCommandLine()
+    {
+        TestDatabase db(TestDatabase::Content::Demo);
+        Result r = setCode(db, QStringLiteral("foreman"), QStringLiteral("mast-2026\n"), QString());
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("только администратор")), qPrintable(r.err));
+        r = setCode(db, QStringLiteral("foreman"), QStringLiteral("ab\n"), QStringLiteral("0482"));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("слишком короткий")), qPrintable(r.err));
+        r = setCode(db, QStringLiteral("chief"), QStringLiteral("mast-2026\n"), QStringLiteral("0482"));
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("Использование: smena --set-code")));
+
+        r = setCode(db, QStringLiteral("foreman"), QStringLiteral("mast-2026\n"), QStringLiteral("0482"));
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(signInAs(db, QStringLiteral("mast-2026")), Role::Foreman);
+        QCOMPARE(signInAs(db, QStringLiteral("brovink")), Role::None);
+
+        // The administrators' own code replaces both built-in ones, here too.
+        r = setCode(db, QStringLiteral("admin"), QStringLiteral("boss-2026\n"), QStringLiteral("61730284"));
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(signInAs(db, QStringLiteral("0482")), Role::None);
+        QCOMPARE(signInAs(db, QStringLiteral("61730284")), Role::None);
+        QCOMPARE(signInAs(db, QStringLiteral("boss-2026")), Role::Administrator);
+        r = setCode(db, QStringLiteral("office"), QStringLiteral("mast-2026\n"), QStringLiteral("0482"));
+        QCOMPARE(r.code, 2);
+        r = setCode(db, QStringLiteral("office"), QStringLiteral("mast-2026\n"), QStringLiteral("boss-2026"));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("другой роли")), qPrintable(r.err));
+
+        const QByteArray all = dump(db);
+        QVERIFY(!all.contains("mast-2026"));
+        QVERIFY(!all.contains("boss-2026"));
+        QCOMPARE(queryValue(db, "select count(*) from accounts_dep.change_log where table_name='access_code'").toInt(), 2);
+    }
+
+    void wrongCodesMakeTheLoginWait()
+    {
+        TestDatabase db(TestDatabase::Content::Demo);
+        ScriptedDialogs dialogs;
+        RunningProgram program(db);
+        Form23->setRetryDelayMs(400);
+        for (int i = 1; i <= TForm23::WrongCodesBeforeWait; ++i) {
+            QVERIFY(!Form23->isWaiting());
+            Form23->Edit1->clear();
+            QTest::keyClicks(Form23->Edit1, QStringLiteral("guess%1").arg(i));
+            QTest::keyClick(Form23->Edit1, Qt::Key_Return);
+        }
+        QCOMPARE(dialogs.texts(), QStringList(TForm23::WrongCodesBeforeWait, Wrong));
+        QVERIFY(Form23->isWaiting());
+        QVERIFY(!Form23->Button1->isEnabled());
+        // Nothing is taken while it waits, not even the right code.
+        QTest::keyClicks(Form23->Edit1, QStringLiteral("0482"));
+        QTest::keyClick(Form23->Edit1, Qt::Key_Return);
+        QCOMPARE(dialogs.messages.size(), TForm23::WrongCodesBeforeWait);
+        QVERIFY(dialogs.shownDialogs.isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!Form23->isWaiting(), 5000);
+        QVERIFY(Form23->Button1->isEnabled());
+        Form23->Edit1->clear();
+        QTest::keyClicks(Form23->Edit1, QStringLiteral("0482"));
+        QTest::keyClick(Form23->Edit1, Qt::Key_Return);
+        QCOMPARE(dialogs.shownDialogs, QStringList{"Form1"});
+        QCOMPARE(program.journal->SignedInRole, Role::Administrator);
+    }
+};
+
+QTEST_MAIN(TestAccessCodes)
+#include "tst_accesscodes.moc"
