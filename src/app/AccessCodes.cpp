@@ -94,6 +94,11 @@ void setCode(TDataModule6 &module, Role role, const QString &typed, const QStrin
         throw Refused(QStringLiteral("Код доступа не может быть пустым. Введите код из %1 или более знаков.").arg(MinimumLength));
     if (code.size() < MinimumLength)
         throw Refused(QStringLiteral("Код доступа слишком короткий. Введите код из %1 или более знаков.").arg(MinimumLength));
+    // bcrypt reads 72 bytes: what follows would not count.
+    if (code.toUtf8().size() > MaximumBytes)
+        throw Refused(QStringLiteral("Код доступа слишком длинный. Введите не больше %1 латинских букв и цифр или %2 русских букв.")
+                          .arg(MaximumBytes)
+                          .arg(MaximumBytes / 2));
     const QString key = keyOf(role);
     if (key.isEmpty())
         throw Refused(QStringLiteral("Неизвестная роль. Выберите администратора, офис, мастера или склад."));

@@ -42,10 +42,11 @@ private:
 
 // Gives the role the code (trimmed, as the login trims what is typed): only a
 // salted hash is stored; the change goes into the history. Throws Refused for
-// an empty or short code or one another role already signs in with.
+// an empty, short or too long code or one another role already signs in with.
 void setCode(TDataModule6 &module, Role role, const QString &code, const QString &changedBy);
 
-// The shortest code accepted.
+// The shortest code accepted, and the longest in UTF-8 bytes (all bcrypt reads).
 constexpr int MinimumLength = 4;
+constexpr int MaximumBytes = 72;
 
 } // namespace access_codes

@@ -31,7 +31,7 @@ AccessCodesWindow::AccessCodesWindow(QWidget *parent) : QDialog(parent)
     const auto hidden = [this](const char *name) {
         auto *edit = widgets::named(new QLineEdit(this), name);
         edit->setEchoMode(QLineEdit::Password);
-        edit->setMaxLength(72); // bcrypt reads no further
+        edit->setMaxLength(access_codes::MaximumBytes);
         return edit;
     };
     EditCode = hidden("EditCode");

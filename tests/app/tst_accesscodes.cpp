@@ -92,8 +92,8 @@ private slots:
                 const auto attempt = [&](const QString &code, const QString &repeat) {
                     w->EditCode->clear();
                     w->EditRepeat->clear();
-                    QTest::keyClicks(w->EditCode, code);
-                    QTest::keyClicks(w->EditRepeat, repeat);
+                    typeText(w->EditCode, code);
+                    typeText(w->EditRepeat, repeat);
                     QTest::mouseClick(w->ButtonSave, Qt::LeftButton);
                     return admin.dialogs.messages.isEmpty() ? QString() : admin.dialogs.messages.takeLast().text;
                 };
@@ -101,6 +101,8 @@ private slots:
                 QVERIFY(attempt("ceh-1742", "ceh-1743").startsWith(QStringLiteral("Коды в двух полях не совпадают")));
                 QVERIFY(attempt("abc", "abc").startsWith(QStringLiteral("Код доступа слишком короткий")));
                 QVERIFY(attempt("   ", "   ").startsWith(QStringLiteral("Код доступа не может быть пустым")));
+                const QString longCode(40, QChar(0x0436)); // 80 bytes
+                QVERIFY(attempt(longCode, longCode).startsWith(QStringLiteral("Код доступа слишком длинный")));
                 // The foreman still signs in with the built-in code.
                 QVERIFY(attempt("brovink", "brovink").startsWith(QStringLiteral("Этот код уже открывает вход другой роли")));
                 QVERIFY(attempt("ceh-1742", "ceh-1742").startsWith(QStringLiteral("Код роли «Офис» изменён")));
