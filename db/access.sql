@@ -18,11 +18,8 @@ declare
     r accounts_dep.access_code;
 begin
     r := case when TG_OP = 'DELETE' then old else new end;
-    insert into accounts_dep.change_log (station, role, table_name, action, new_values)
-    values (coalesce(nullif(current_setting('smena.station', true), ''), host(inet_client_addr()), 'сервер'),
-            nullif(current_setting('smena.role', true), ''),
-            TG_TABLE_NAME, left(TG_OP, 1),
-            jsonb_build_object('role', r.role, 'changed_by', r.changed_by));
+    insert into accounts_dep.change_log (table_name, action, new_values)
+    values (TG_TABLE_NAME, left(TG_OP, 1), jsonb_build_object('role', r.role, 'changed_by', r.changed_by));
     return null;
 end
 $$;

@@ -93,6 +93,12 @@ create table if not exists accounts_dep.change_log (
     old_values  jsonb,
     new_values  jsonb
 );
+-- Who wrote it, for every kind of row logged: the station the client names on
+-- each connection, else the client's address; the role set after login.
+alter table accounts_dep.change_log
+    alter column station set default coalesce(nullif(current_setting('smena.station', true), ''),
+                                              host(inet_client_addr()), 'сервер'),
+    alter column role set default nullif(current_setting('smena.role', true), '');
 create index if not exists change_log_day_idx on accounts_dep.change_log (day);
 create index if not exists change_log_old_day_idx on accounts_dep.change_log (old_day);
 create index if not exists change_log_row_idx on accounts_dep.change_log (table_name, row_id);
@@ -103,11 +109,9 @@ declare
     before_row jsonb := case when TG_OP <> 'INSERT' then to_jsonb(old) end;
     after_row  jsonb := case when TG_OP <> 'DELETE' then to_jsonb(new) end;
 begin
-    insert into accounts_dep.change_log (station, role, table_name, action, row_id, worker, old_worker, day, old_day,
+    insert into accounts_dep.change_log (table_name, action, row_id, worker, old_worker, day, old_day,
                                          old_values, new_values)
-    values (coalesce(nullif(current_setting('smena.station', true), ''), host(inet_client_addr()), 'сервер'),
-            nullif(current_setting('smena.role', true), ''),
-            TG_TABLE_NAME, left(TG_OP, 1),
+    values (TG_TABLE_NAME, left(TG_OP, 1),
             coalesce(after_row->>'id', before_row->>'id')::bigint,
             coalesce(after_row->>'w_id', after_row->>'id_p', before_row->>'w_id', before_row->>'id_p')::integer,
             coalesce(before_row->>'w_id', before_row->>'id_p')::integer,
