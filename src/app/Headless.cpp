@@ -1,4 +1,4 @@
-// Month-end from the command line, without a window: --check, --rebuild, --report, --export.
+// The command-line modes, without a window: month-end, exports, reports, closing, history, codes.
 #include "Headless.h"
 
 #include "app/ConnectionSettings.h"
@@ -40,9 +40,22 @@ const char *const ReopenFlag = "--reopen";
 const char *const HistoryFlag = "--history";
 const char *const SetCodeFlag = "--set-code";
 
+int runMonthMode(int argc, char **argv);
 int runReport(int argc, char **argv);
 int runExport(int argc, char **argv);
 int runSetCode(int argc, char **argv);
+
+// Every mode and what runs it: what is not here is an unknown option.
+struct Mode
+{
+    const char *flag;
+    int (*run)(int argc, char **argv);
+};
+const Mode Modes[] = {
+    {CheckFlag, runMonthMode},   {RebuildFlag, runMonthMode}, {CloseFlag, runMonthMode},
+    {ReopenFlag, runMonthMode},  {HistoryFlag, runMonthMode}, {ReportFlag, runReport},
+    {ExportFlag, runExport},     {SetCodeFlag, runSetCode},
+};
 
 // Opens the module's connection to the database and server of the command
 // line; says why not on err when it cannot.
@@ -145,21 +158,19 @@ int runHeadless(int argc, char **argv)
         QTextStream(stdout) << QString::fromUtf8(Usage);
         return 0;
     }
-    const bool known = std::strcmp(argv[1], CheckFlag) == 0 || std::strcmp(argv[1], RebuildFlag) == 0
-                       || std::strcmp(argv[1], ReportFlag) == 0 || std::strcmp(argv[1], ExportFlag) == 0
-                       || std::strcmp(argv[1], CloseFlag) == 0 || std::strcmp(argv[1], ReopenFlag) == 0
-                       || std::strcmp(argv[1], HistoryFlag) == 0 || std::strcmp(argv[1], SetCodeFlag) == 0;
-    if (!known) {
-        QCoreApplication app(argc, argv);
-        QTextStream(stderr) << "Неизвестный параметр " << app.arguments().value(1) << ".\n\n" << QString::fromUtf8(Usage);
-        return 2;
-    }
-    if (std::strcmp(argv[1], ReportFlag) == 0)
-        return runReport(argc, argv);
-    if (std::strcmp(argv[1], ExportFlag) == 0)
-        return runExport(argc, argv);
-    if (std::strcmp(argv[1], SetCodeFlag) == 0)
-        return runSetCode(argc, argv);
+    for (const Mode &mode : Modes)
+        if (std::strcmp(argv[1], mode.flag) == 0)
+            return mode.run(argc, argv);
+    QCoreApplication app(argc, argv);
+    QTextStream(stderr) << "Неизвестный параметр " << app.arguments().value(1) << ".\n\n" << QString::fromUtf8(Usage);
+    return 2;
+}
+
+namespace {
+
+// --check, --rebuild, --close, --reopen, --history: one month of the database.
+int runMonthMode(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     installRussianLocale();
     QTextStream out(stdout);
@@ -239,8 +250,6 @@ int runHeadless(int argc, char **argv)
         return 2;
     }
 }
-
-namespace {
 
 // Fonts and widgets need a GUI application, not a display: the modes that
 // draw run on the offscreen platform unless one is named.
@@ -378,10 +387,6 @@ int runExport(int argc, char **argv)
         return 2;
     }
 }
-
-} // namespace
-
-namespace {
 
 int runSetCode(int argc, char **argv)
 {

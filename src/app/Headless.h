@@ -1,4 +1,4 @@
-// Month-end from the command line, without a window: --check, --rebuild, --report.
+// The command-line modes, without a window: month-end, exports, reports, closing, history, codes.
 #pragma once
 
 // smena --check M Y [database server]: compares month M of year Y of the hours
@@ -19,6 +19,9 @@
 // it again; only with an administrator's code in SMENA_ACCESS_CODE.
 // smena --history M Y [database server]: the month's changes as
 // tab-separated text, newest first.
+// smena --set-code admin|office|foreman|warehouse [database server]: gives
+// the role the code read from standard input (exit 1 when it is refused);
+// only with an administrator's code in SMENA_ACCESS_CODE.
 // smena --help: the usage in Russian; any other option: the usage on standard
 // error, exit code 2.
 // None needs a display or asks anything; errors go to standard error with
