@@ -20,17 +20,22 @@ QString keyOf(Role role)
     return {};
 }
 
+// A database not yet brought up to this release has no codes of its own.
+bool hasOwnCodes(TDataModule6 &module)
+{
+    return module.lookUp(QStringLiteral("select (to_regclass('accounts_dep.access_code') is not null)::int as present"),
+                         QStringLiteral("present"))
+               .toInt()
+           == 1;
+}
+
 // For each role with a code of its own, whether the code matches it. The code
 // is a bound parameter, so it is never part of a statement's text that the
 // server shows or logs.
 QHash<Role, bool> storedMatches(TDataModule6 &module, const QString &code)
 {
     QHash<Role, bool> matches;
-    // A database not yet brought up to this release has no codes of its own.
-    if (module.lookUp(QStringLiteral("select (to_regclass('accounts_dep.access_code') is not null)::int as present"),
-                      QStringLiteral("present"))
-            .toInt()
-        != 1)
+    if (!hasOwnCodes(module))
         return matches;
     Dataset rows(module.ADO_DB);
     rows.setSql(QStringLiteral("select role, (crypt(:code, code_hash) = code_hash)::int as hit from accounts_dep.access_code"));
@@ -80,7 +85,15 @@ Role roleForCode(TDataModule6 &module, const QString &code)
 QVector<Role> rolesWithOwnCode(TDataModule6 &module)
 {
     QVector<Role> own;
-    const QHash<Role, bool> stored = storedMatches(module, QString());
+    if (!hasOwnCodes(module))
+        return own;
+    // Only which roles have a row: no hash needs computing for that.
+    Dataset rows(module.ADO_DB);
+    rows.setSql(QStringLiteral("select role from accounts_dep.access_code"));
+    rows.open();
+    QVector<Role> stored;
+    for (rows.first(); !rows.eof(); rows.next())
+        stored.append(roleForKey(rows.asString(QStringLiteral("role"))));
     for (const RoleName &r : roleNames())
         if (stored.contains(r.role))
             own.append(r.role);
