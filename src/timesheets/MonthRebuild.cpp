@@ -20,7 +20,6 @@ namespace rebuild {
 namespace {
 
 QString n(qint64 v) { return sql::integer(v); }
-QString daySums(const QString &column, const QString &date);
 
 // The day parameter as the windows pass it: 5.3.2024.
 QString dayText(int day, int month, int year) { return QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year); }
@@ -70,34 +69,8 @@ QString dayQuery(Kind kind)
 
 void run(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress)
 {
-    // The whole month in one statement the server computes: each key's 31
-    // cells summed from the month's records (or lines) at once. The day loop
-    // is kept for the progress bar; the work is done on its first day.
-    const QDate first(year, month, 1);
-    const QString m = n(month);
-    const QString y = n(year);
-    QStringList cells;
-    for (int d = 1; d <= 31; ++d)
-        cells.append(QStringLiteral("d%1").arg(d));
-    eachDay(module, kind, month, year, progress, [&](int i) {
-        if (i != 1)
-            return;
-        if (kind == Kind::Shift)
-            module.H_Tabel_ins->execute(
-                QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, ") + cells.join(QStringLiteral(", "))
-                + QStringLiteral(") select s.smena, s.w_id, ") + m + QStringLiteral(", ") + y + QStringLiteral(", ")
-                + daySums(QStringLiteral("s.time"), QStringLiteral("s.data"))
-                + QStringLiteral(" from accounts_dep.smena s where s.data>=") + sql::toDate(first)
-                + QStringLiteral(" and s.data<") + sql::toDate(first.addMonths(1)) + QStringLiteral(" group by s.smena, s.w_id"));
-        else
-            module.H_Tabel_ins->execute(
-                QStringLiteral("insert into accounts_dep.h_tabel(i_type, w_id, i_night, month, year, id_nom, ")
-                + cells.join(QStringLiteral(", ")) + QStringLiteral(") select f.id_o, f.id_p, f.i_night, ") + m
-                + QStringLiteral(", ") + y + QStringLiteral(", f.id_nom, ") + daySums(QStringLiteral("f.cnt"), QStringLiteral("f.d_date"))
-                + QStringLiteral(" from accounts_dep.fatigue f where f.d_date>=") + sql::toDate(first)
-                + QStringLiteral(" and f.d_date<") + sql::toDate(first.addMonths(1))
-                + QStringLiteral(" group by f.id_o, f.id_p, f.i_night, f.id_nom"));
-    });
+    // The window's and the command line's path, so what is tested is what runs.
+    runCounted(module, kind, month, year, progress);
 }
 
 void runReference(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress)
@@ -246,15 +219,6 @@ QString storedRows(int month, int year, std::optional<Kind> kind)
 
 } // namespace
 
-MonthRows expectedMonth(TDataModule6 &module, int month, int year)
-{
-    Dataset rows(module.ADO_DB);
-    rows.setSql(QStringLiteral("select e.*, p.fio from (") + expectedRows(month, year, std::nullopt)
-                + QStringLiteral(") e left join accounts_dep.person p on p.id=e.w_id"));
-    rows.open();
-    return monthRows(rows);
-}
-
 namespace {
 
 // The rows the rebuilds would make are computed once, into a table of the
@@ -307,13 +271,6 @@ QPair<MonthRows, MonthRows> throughTable(TDataModule6 &module, int month, int ye
 }
 
 } // namespace
-
-QPair<MonthRows, MonthRows> monthDifference(TDataModule6 &module, int month, int year, std::optional<Kind> kind)
-{
-    QPair<MonthRows, MonthRows> difference;
-    db::rolledBack(*module.ADO_DB, [&] { difference = throughTable(module, month, year, kind, false); });
-    return difference;
-}
 
 QStringList differences(const MonthRows &before, const MonthRows &after)
 {

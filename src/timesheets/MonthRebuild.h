@@ -2,12 +2,10 @@
 #pragma once
 
 #include <QMap>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class TDataModule6;
 
@@ -29,7 +27,8 @@ QString dayQuery(Kind kind);
 using Progress = std::function<void(int day, int days)>;
 
 // The month's rows of the kind in one statement the server computes: every
-// key's 31 cells summed from the month's source rows at once.
+// key's 31 cells summed from the month's source rows at once (runCounted
+// without the count).
 void run(TDataModule6 &module, Kind kind, int month, int year, const Progress &progress = {});
 
 // The same result the way it was first specified: per key and day a count,
@@ -41,14 +40,6 @@ void runReference(TDataModule6 &module, Kind kind, int month, int year, const Pr
 // texts (empty for an empty cell).
 using MonthRows = QMap<QString, QStringList>;
 MonthRows readMonth(TDataModule6 &module, int month, int year);
-// The same month as the two rebuilds would leave it, computed from the
-// records and lines without writing anything.
-MonthRows expectedMonth(TDataModule6 &module, int month, int year);
-// Only the rows that differ between the timesheet and what the rebuilds (of
-// one kind, or both) would make: the first as held, the second as they would
-// be. Computed by the server, nothing written; both empty when the month
-// agrees.
-QPair<MonthRows, MonthRows> monthDifference(TDataModule6 &module, int month, int year, std::optional<Kind> kind);
 // What differs between two readings, one line each; empty when they agree.
 QStringList differences(const MonthRows &before, const MonthRows &after);
 // How many day cells differ between two readings (a row only in one of them
