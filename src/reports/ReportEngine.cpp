@@ -240,8 +240,10 @@ void paginate(const Layout &layout, const Rows &rows, const std::function<void(c
         }
     };
     const int detailHeight = detail ? detail->height : 0;
+    // Each row's group change is worked out once: as the change after the
+    // previous row, it is this row's.
+    int changed = changedAt(0);
     for (int row = 0; row < rows.count; ++row) {
-        const int changed = changedAt(row);
         if (row > 0)
             closeGroups(changed, row - 1);
         // The footers that follow this row's line, when it ends groups (and
@@ -273,6 +275,7 @@ void paginate(const Layout &layout, const Rows &rows, const std::function<void(c
             newPage();
         if (detail)
             put(*detail, Context(rows, row, row, row), false);
+        changed = closing;
     }
     if (rows.count > 0)
         closeGroups(0, last);
