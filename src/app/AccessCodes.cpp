@@ -115,6 +115,9 @@ void setCode(TDataModule6 &module, Role role, const QString &typed, const QStrin
     const QString key = keyOf(role);
     if (key.isEmpty())
         throw Refused(QStringLiteral("Неизвестная роль. Выберите администратора, офис, мастера или склад."));
+    if (!hasOwnCodes(module))
+        throw Refused(QStringLiteral("В этой базе данных ещё нельзя задать свои коды доступа: её нужно обновить "
+                                     "сценарием /usr/share/smena/db/upgrade.sql. Обратитесь к администратору базы данных."));
     db::transaction(*module.ADO_DB, [&] {
         // One change of codes at a time, so two roles never end up sharing one.
         Command(module.ADO_DB).execute(QStringLiteral("lock table accounts_dep.access_code in exclusive mode"));

@@ -164,6 +164,18 @@ private slots:
         QCOMPARE(queryValue(db, "select count(*) from accounts_dep.change_log where table_name='access_code'").toInt(), 2);
     }
 
+    // A database never brought up to this release: the built-in codes, and
+    // setting one says what the database needs instead of the server's error.
+    void databaseWithoutOwnCodes()
+    {
+        TestDatabase db(TestDatabase::Content::Demo);
+        execSql(db, QStringLiteral("drop table accounts_dep.access_code"));
+        QCOMPARE(signInAs(db, QStringLiteral("vikrel")), Role::Office);
+        const Result r = setCode(db, QStringLiteral("office"), QStringLiteral("ceh-1742\n"), QStringLiteral("0482"));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("её нужно обновить сценарием /usr/share/smena/db/upgrade.sql")), qPrintable(r.err));
+    }
+
     void wrongCodesMakeTheLoginWait()
     {
         TestDatabase db(TestDatabase::Content::Demo);
