@@ -143,7 +143,7 @@ const char *const Usage =
     "  smena --report ОТЧЁТ С ПО ФАЙЛ.pdf [база сервер] [--kind all|finished|blanks]\n"
     "        ОТЧЁТ: workers, products, workers-detail, products-detail; даты ДД.ММ.ГГГГ, день ПО не входит\n"
     "  smena --close МЕСЯЦ ГОД [база сервер] [--force]   закрыть месяц (код администратора в SMENA_ACCESS_CODE)\n"
-    "  smena --reopen МЕСЯЦ ГОД [база сервер]           открыть месяц снова\n"
+    "  smena --reopen МЕСЯЦ ГОД [база сервер]           открыть месяц снова (код администратора в SMENA_ACCESS_CODE)\n"
     "  smena --history МЕСЯЦ ГОД [база сервер]          изменения месяца, через табуляцию\n"
     "  smena --set-code РОЛЬ [база сервер]   новый код роли со стандартного ввода (код администратора в SMENA_ACCESS_CODE)\n"
     "        РОЛЬ: admin, office, foreman, warehouse\n"

@@ -126,7 +126,6 @@ void TForm23::signIn()
         return;
     }
     m_wrongInARow = 0;
-    m_role = role;
     Form1->SignedInRole = role;
     // The history of changes records under which role each write was made.
     dialogs::guarded([role] { DataModule6->ADO_DB->setRole(roles::roleName(role)); }, this);

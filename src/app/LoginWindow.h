@@ -32,10 +32,6 @@ public:
     // button, or the journal closing after a sign-in).
     void reject() override;
 
-    // The role of the last accepted sign-in; the summary reports window
-    // applies the same role's restrictions to itself.
-    Role role() const { return m_role; }
-
     // Wrong codes in a row after which each further one makes the window wait.
     static constexpr int WrongCodesBeforeWait = 5;
     bool isWaiting() const { return m_waiting; }
@@ -47,7 +43,6 @@ protected:
 private:
     void applyRestrictions(Role role);
     void waitBeforeNextCode();
-    Role m_role = Role::None;
     int m_wrongInARow = 0;
     bool m_waiting = false;
     int m_retryDelayMs = 5000;
