@@ -14,7 +14,7 @@ namespace {
 
 QString keyOf(Role role)
 {
-    for (const RoleName &r : roleNames())
+    for (const roles::RoleNames &r : roles::all())
         if (r.role == role)
             return r.key;
     return {};
@@ -43,30 +43,11 @@ QHash<Role, bool> storedMatches(TDataModule6 &module, const QString &code)
     rows.setParam(QStringLiteral("code"), code);
     rows.open();
     for (rows.first(); !rows.eof(); rows.next())
-        matches.insert(roleForKey(rows.asString(QStringLiteral("role"))), rows.asInt(QStringLiteral("hit")) == 1);
+        matches.insert(roles::roleForKey(rows.asString(QStringLiteral("role"))), rows.asInt(QStringLiteral("hit")) == 1);
     return matches;
 }
 
 } // namespace
-
-const QVector<RoleName> &roleNames()
-{
-    static const QVector<RoleName> names = {
-        {Role::Administrator, QStringLiteral("admin"), QStringLiteral("Администратор")},
-        {Role::Office, QStringLiteral("office"), QStringLiteral("Офис")},
-        {Role::Foreman, QStringLiteral("foreman"), QStringLiteral("Мастер")},
-        {Role::Warehouse, QStringLiteral("warehouse"), QStringLiteral("Склад")},
-    };
-    return names;
-}
-
-Role roleForKey(const QString &key)
-{
-    for (const RoleName &r : roleNames())
-        if (r.key == key)
-            return r.role;
-    return Role::None;
-}
 
 Role roleForCode(TDataModule6 &module, const QString &code)
 {
@@ -74,7 +55,7 @@ Role roleForCode(TDataModule6 &module, const QString &code)
         return Role::None;
     const QHash<Role, bool> stored = storedMatches(module, code);
     // The built-in order: administrator first, as the built-in codes are tried.
-    for (const RoleName &r : roleNames()) {
+    for (const roles::RoleNames &r : roles::all()) {
         const bool match = stored.contains(r.role) ? stored.value(r.role) : roles::roleForCode(code) == r.role;
         if (match)
             return r.role;
@@ -93,8 +74,8 @@ QVector<Role> rolesWithOwnCode(TDataModule6 &module)
     rows.open();
     QVector<Role> stored;
     for (rows.first(); !rows.eof(); rows.next())
-        stored.append(roleForKey(rows.asString(QStringLiteral("role"))));
-    for (const RoleName &r : roleNames())
+        stored.append(roles::roleForKey(rows.asString(QStringLiteral("role"))));
+    for (const roles::RoleNames &r : roles::all())
         if (stored.contains(r.role))
             own.append(r.role);
     return own;

@@ -11,17 +11,6 @@ class TDataModule6;
 
 namespace access_codes {
 
-// A role as the code window and the command line name it.
-struct RoleName
-{
-    Role role;
-    QString key;     // admin, office, foreman, warehouse
-    QString caption; // Администратор, …
-};
-const QVector<RoleName> &roleNames();
-// The role named on the command line ("admin", …); Role::None when unknown.
-Role roleForKey(const QString &key);
-
 // The role the code (already trimmed) signs in as: a role with a code of its
 // own answers only to that code, a role without one to its built-in code.
 Role roleForCode(TDataModule6 &module, const QString &code);

@@ -26,7 +26,7 @@ AccessCodesWindow::AccessCodesWindow(QWidget *parent) : QDialog(parent)
     FormAccessCodes = this;
 
     ComboRole = widgets::named(new QComboBox(this), "ComboRole");
-    for (const access_codes::RoleName &r : access_codes::roleNames())
+    for (const roles::RoleNames &r : roles::all())
         ComboRole->addItem(r.caption, int(r.role));
     const auto hidden = [this](const char *name) {
         auto *edit = widgets::named(new QLineEdit(this), name);
@@ -77,7 +77,7 @@ void AccessCodesWindow::showState()
 {
     const QVector<Role> own = access_codes::rolesWithOwnCode(*DataModule6);
     QStringList lines;
-    for (const access_codes::RoleName &r : access_codes::roleNames())
+    for (const roles::RoleNames &r : roles::all())
         lines.append(r.caption + (own.contains(r.role) ? QStringLiteral(": свой код") : QStringLiteral(": код программы")));
     LabelState->setText(lines.join(QLatin1Char('\n')));
 }

@@ -395,7 +395,7 @@ int runSetCode(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(2);
-    const Role role = access_codes::roleForKey(args.value(0));
+    const Role role = roles::roleForKey(args.value(0));
     if (role == Role::None || args.size() > 3) {
         err << "Использование: smena --set-code admin|office|foreman|warehouse [база сервер]" << Qt::endl
             << "Новый код читается со стандартного ввода (первая строка). Например: smena --set-code office < код.txt"

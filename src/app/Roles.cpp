@@ -21,15 +21,30 @@ bool isAdministratorCode(const QString &code)
     return code == QLatin1String("61730284") || code == QLatin1String("0482");
 }
 
+const QVector<RoleNames> &all()
+{
+    static const QVector<RoleNames> names = {
+        {Role::Administrator, QStringLiteral("admin"), QStringLiteral("Администратор"), QStringLiteral("администратор")},
+        {Role::Office, QStringLiteral("office"), QStringLiteral("Офис"), QStringLiteral("офис")},
+        {Role::Foreman, QStringLiteral("foreman"), QStringLiteral("Мастер"), QStringLiteral("мастер")},
+        {Role::Warehouse, QStringLiteral("warehouse"), QStringLiteral("Склад"), QStringLiteral("склад")},
+    };
+    return names;
+}
+
+Role roleForKey(const QString &key)
+{
+    for (const RoleNames &r : all())
+        if (r.key == key)
+            return r.role;
+    return Role::None;
+}
+
 QString roleName(Role role)
 {
-    switch (role) {
-    case Role::Administrator: return QStringLiteral("администратор");
-    case Role::Office: return QStringLiteral("офис");
-    case Role::Foreman: return QStringLiteral("мастер");
-    case Role::Warehouse: return QStringLiteral("склад");
-    case Role::None: break;
-    }
+    for (const RoleNames &r : all())
+        if (r.role == role)
+            return r.spoken;
     return {};
 }
 

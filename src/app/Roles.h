@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Roles are named by their access codes; there are no user accounts.
 enum class Role { None, Administrator, Office, Foreman, Warehouse };
@@ -14,6 +15,18 @@ inline const QString ForemanCode = QStringLiteral("brovink");
 // The code is compared exactly, letter case included; the caller trims it.
 Role roleForCode(const QString &code);
 bool isAdministratorCode(const QString &code);
+// The four roles by their names: on the command line, in the codes window, in
+// the history.
+struct RoleNames
+{
+    Role role;
+    QString key;     // admin, office, foreman, warehouse
+    QString caption; // Администратор, …
+    QString spoken;  // администратор, … (the history)
+};
+const QVector<RoleNames> &all();
+// The role named on the command line ("admin", …); Role::None when unknown.
+Role roleForKey(const QString &key);
 // The role's name as people say it ("администратор", …), for the history.
 QString roleName(Role role);
 
