@@ -190,7 +190,7 @@ int runMonthMode(int argc, char **argv)
             << "Например: smena " << args.at(1) << " 3 2024" << Qt::endl;
         return 2;
     }
-    const QString period = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    const QString period = closing::monthText(month, year);
     try {
         TDataModule6 module;
         if (!connect(module, args.value(4), args.value(5), err))
@@ -209,19 +209,19 @@ int runMonthMode(int argc, char **argv)
             module.ADO_DB->setRole(roles::roleName(Role::Administrator));
             if (mode == QLatin1String(ReopenFlag)) {
                 closing::reopen(module, month, year);
-                out << "Месяц " << closing::monthText(month, year) << " открыт для изменений." << Qt::endl;
+                out << "Месяц " << period << " открыт для изменений." << Qt::endl;
                 return 0;
             }
             const QStringList open = closing::unfinished(module, month, year);
             if (!open.isEmpty() && !force) {
-                out << "Месяц " << closing::monthText(month, year) << " не закрыт: в нём не всё завершено." << Qt::endl;
+                out << "Месяц " << period << " не закрыт: в нём не всё завершено." << Qt::endl;
                 for (const QString &line : open)
                     out << "  " << line << Qt::endl;
                 out << "Закрыть всё равно: smena --close " << month << ' ' << year << " --force" << Qt::endl;
                 return 1;
             }
             closing::close(module, month, year, QSysInfo::machineHostName());
-            out << "Месяц " << closing::monthText(month, year) << " закрыт для изменений." << Qt::endl;
+            out << "Месяц " << period << " закрыт для изменений." << Qt::endl;
             return 0;
         }
         if (checking) {
@@ -379,7 +379,7 @@ int runExport(int argc, char **argv)
             err << error << Qt::endl;
             return 2;
         }
-        out << title << " за " << QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year) << " записан в "
+        out << title << " за " << closing::monthText(month, year) << " записан в "
             << file << Qt::endl;
         return 0;
     } catch (const std::exception &e) {

@@ -85,11 +85,14 @@ void MonthClosingWindow::openFor(const QDate &date)
 
 void MonthClosingWindow::showState()
 {
-    const bool closed = closing::isClosed(*DataModule6, month(), year());
-    LabelState->setText(closed ? QStringLiteral("Месяц %1 закрыт для изменений.").arg(closing::monthText(month(), year()))
-                               : QStringLiteral("Месяц %1 открыт.").arg(closing::monthText(month(), year())));
+    // One reading: the chosen month is closed when it is among the closed ones.
+    const auto closedMonths = closing::closedMonths(*DataModule6);
+    const bool closed = closedMonths.contains({year(), month()});
+    const QString which = closing::monthText(month(), year());
+    LabelState->setText(closed ? QStringLiteral("Месяц %1 закрыт для изменений.").arg(which)
+                               : QStringLiteral("Месяц %1 открыт.").arg(which));
     QStringList months;
-    for (const auto &[y, m] : closing::closedMonths(*DataModule6))
+    for (const auto &[y, m] : closedMonths)
         months.append(closing::monthText(m, y));
     LabelClosed->setText(months.isEmpty() ? QStringLiteral("Закрытых месяцев нет.")
                                           : QStringLiteral("Закрыты: ") + months.join(QStringLiteral(", ")));
