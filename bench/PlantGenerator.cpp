@@ -32,7 +32,9 @@ void generate(TDataModule6 &module, int workers, int month, int year)
         "select p.id, o.i_id, o.id, 1.5 + (p.id % 7) * 0.25, 20 + p.id % 30, p.id % 3, d::date, 1 + p.id % 4, 0, 8, now(), 'ok' "
         "from accounts_dep.person p cross join generate_series(%1, (%1 + interval '1 month')::date - 1, interval '1 day') d "
         "join lateral (select id, i_id from accounts_dep.oper where id < 7777 order by id offset (p.id * 7 + extract(day from d)::int) % 200 limit 1) o on true "
-        "where p.fio like 'Рабочий%' and extract(isodow from d) < 6").arg(first));
+        "where p.fio like 'Рабочий%' and extract(isodow from d) < 6 "
+        // As a plant enters them: day by day, so a day's records lie together.
+        "order by d, p.id").arg(first));
     sql.execute(QStringLiteral(
         "insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night) "
         "select (select min(id) from cmn_classifier.item where s_caption like 'Группа%') + p.id % 5, 7777 + p.id % 2, p.id, d::date, "

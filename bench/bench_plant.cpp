@@ -89,13 +89,19 @@ int main(int argc, char *argv[])
 
     Dataset all(module.ADO_DB);
     all.setSql(QStringLiteral("select * from accounts_dep.smena where data >= '01.03.2026' and data < '01.04.2026'"));
-    std::vector<double> fetch;
-    for (int i = 0; i < qMax(3, repetitions / 3); ++i)
-        fetch.push_back(timing::ms([&] {
+    // The month through the bulk reader, and through Qt's driver value by
+    // value for comparison.
+    std::vector<double> fetch, fetchByValue;
+    for (int i = 0; i < 2 * qMax(3, repetitions / 3); ++i) {
+        const bool bulk = i < qMax(3, repetitions / 3);
+        Dataset::setReadPath(bulk ? Dataset::ReadPath::Bulk : Dataset::ReadPath::Query);
+        (bulk ? fetch : fetchByValue).push_back(timing::ms([&] {
             all.close();
             all.open();
         }));
-    out << QStringLiteral("| %1 | %2 ms (%3 records) | %4 ms (%7 ms without history) | %5 ms (%6 rows) |")
+    }
+    Dataset::setReadPath(Dataset::ReadPath::Bulk);
+    out << QStringLiteral("| %1 | %2 ms (%3 records) | %4 ms (%7 ms without history) | %5 ms (%6 rows; %8 ms by value) |")
                .arg(workers)
                .arg(timing::median(journal), 0, 'f', 1)
                .arg(dayRecords)
@@ -103,6 +109,7 @@ int main(int argc, char *argv[])
                .arg(timing::median(fetch), 0, 'f', 0)
                .arg(all.recordCount())
                .arg(timing::median(savesWithoutHistory), 0, 'f', 1)
+               .arg(timing::median(fetchByValue), 0, 'f', 0)
         << Qt::endl;
     return 0;
 }

@@ -1,10 +1,12 @@
 // The one database connection: open, lost, reopened, and its transactions.
 #include "Connection.h"
 
+#include "BulkRead.h"
 #include "DbError.h"
 #include "Statement.h"
 
 #include <QAtomicInt>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -21,7 +23,7 @@ Connection::Connection()
 
 Connection::~Connection()
 {
-    m_prepared.clear();
+    forgetStatements();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
@@ -64,7 +66,8 @@ void Connection::applySessionSettings()
     // backslash in a typed name would escape the closing quote.
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("set standard_conforming_strings = on"))
-        || !query.exec(QStringLiteral("set datestyle = 'ISO, DMY'")))
+        || !query.exec(QStringLiteral("set datestyle = 'ISO, DMY'"))
+        || !query.exec(QStringLiteral("set plan_cache_mode = force_custom_plan")))
         throw DbError(statement::serverMessage(query.lastError()));
     // The history of changes names the station and the role of each write.
     query.prepare(QStringLiteral("select set_config('smena.station', ?, false), set_config('smena.role', ?, false)"));
@@ -88,7 +91,7 @@ void Connection::setRole(const QString &role)
 
 void Connection::close()
 {
-    m_prepared.clear();
+    forgetStatements();
     QSqlDatabase db = database();
     db.close();
     m_inTransaction = false;
@@ -104,9 +107,16 @@ bool Connection::ping()
     return query.exec(QStringLiteral("select 1"));
 }
 
+void Connection::forgetStatements()
+{
+    // Before the handle they belong to is disconnected, which frees them.
+    m_prepared.clear();
+    m_bulk.reset();
+}
+
 void Connection::markLost()
 {
-    m_prepared.clear();
+    forgetStatements();
     m_lost = true;
     QSqlDatabase db = database();
     db.close();
@@ -212,4 +222,20 @@ QSqlQuery *Connection::prepared(const QString &text)
         it = m_prepared.insert(text, query);
     }
     return &it.value();
+}
+
+bulk_read::PreparedStatements *Connection::bulkStatements()
+{
+    if (!m_bulk) {
+        const QSqlDatabase db = database();
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        // Qt's ODBC driver hands out its SQLHDBC, which is a plain pointer.
+        if (!handle.isValid() || handle.metaType() != QMetaType::fromType<void *>())
+            return nullptr;
+        void *connectionHandle = *static_cast<void *const *>(handle.constData());
+        if (!connectionHandle)
+            return nullptr;
+        m_bulk = std::make_unique<bulk_read::PreparedStatements>(connectionHandle);
+    }
+    return m_bulk.get();
 }

@@ -8,6 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace bulk_read {
+class PreparedStatements;
+}
 
 // The one database connection of the program: an ODBC connection string handed
 // unchanged to the driver, no login prompt.
@@ -60,6 +65,10 @@ public:
     // loop) costs one round trip, not a prepare and a deallocate each time.
     // Null when the driver refuses to prepare it; the caller reports that.
     QSqlQuery *prepared(const QString &text);
+    // The statements the bulk reader prepared on this opening, on the driver's
+    // own connection handle (so they share its transaction); null when the
+    // driver gives no handle.
+    bulk_read::PreparedStatements *bulkStatements();
 
     // How long the connection may sit unused before its next statement checks
     // that the server still answers.
@@ -78,11 +87,13 @@ private:
     void reopen();
     void applySessionSettings();
     void markLost();
+    void forgetStatements();
 
     QString m_name;
     QString m_connectionString;
     // Forgotten whenever the connection closes: they belong to the old session.
     QHash<QString, QSqlQuery> m_prepared;
+    std::unique_ptr<bulk_read::PreparedStatements> m_bulk;
     bool m_lost = false;
     bool m_inTransaction = false;
     bool m_lossReported = false;

@@ -3,12 +3,14 @@
 
 #include <QHash>
 
+#include "BulkRead.h"
 #include "Connection.h"
 #include "DbError.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,58 +29,151 @@ void Dataset::open()
     fetch();
 }
 
-void Dataset::fetch()
-{
-    discardEdits();
-    QSqlQuery query = statement::run(*m_connection, statementText(), &m_params, true,
-                                     m_exactDecimals ? statement::Decimals::Exact : statement::Decimals::AsDouble);
+namespace {
 
-    // The rows are read in full before anyone hears of the reset: a slot
-    // that runs the same statement again cannot take them from under us.
+Dataset::ReadPath s_readPath = Dataset::ReadPath::Bulk;
+
+// Development check: every fetch read both ways and compared.
+bool checkReads()
+{
+    static const bool on = qEnvironmentVariableIntValue("SMENA_CHECK_READS") == 1;
+    return on;
+}
+
+// The rows of a statement through the Qt driver, one value per call.
+bulk_read::Rows rowsOf(QSqlQuery &query)
+{
+    bulk_read::Rows out;
     const QSqlRecord record = query.record();
-    QStringList names;
-    QVector<QMetaType> types;
     for (int i = 0; i < record.count(); ++i) {
-        names.append(record.fieldName(i));
-        types.append(record.field(i).metaType());
+        out.names.append(record.fieldName(i));
+        out.types.append(record.field(i).metaType());
     }
-    QVector<QVector<QVariant>> rows;
-    const int columns = names.size();
-    // Texts repeat down a column (a worker's name, a mark, a kind): each
-    // distinct text is kept once and shared, while a column has few of them.
-    constexpr int SharedTexts = 4096;
-    QVector<QHash<QString, QVariant>> texts(columns);
-    QVector<bool> sharing(columns, true);
+    const int columns = out.names.size();
+    bulk_read::SharedTexts texts(columns);
     while (query.next()) {
         QVector<QVariant> row(columns);
         for (int c = 0; c < columns; ++c) {
-            QVariant v = query.value(c);
             // The driver may report a null as a typed zero: keep it a null.
-            if (query.isNull(c))
-                v = QVariant(types.at(c));
-            else if (m_exactDecimals && v.metaType().id() == QMetaType::QString
-                     && types.at(c).id() == QMetaType::Double)
-                v = v.toString().replace(QLatin1Char('.'), QLatin1Char(','));
-            if (sharing.at(c) && v.metaType().id() == QMetaType::QString) {
-                QHash<QString, QVariant> &seen = texts[c];
-                const auto known = seen.constFind(v.toString());
-                if (known != seen.cend())
-                    v = *known;
-                else if (seen.size() < SharedTexts)
-                    seen.insert(v.toString(), v);
-                else
-                    sharing[c] = false;
+            if (query.isNull(c)) {
+                row[c] = QVariant(out.types.at(c));
+                continue;
             }
-            row[c] = v;
+            const QVariant v = query.value(c);
+            row[c] = v.metaType().id() == QMetaType::QString ? texts.text(c, v.toString()) : v;
         }
-        rows.append(std::move(row));
+        out.rows.append(std::move(row));
     }
     // A statement prepared once keeps no result set between its runs.
     query.finish();
+    return out;
+}
 
+QString differenceBetween(const bulk_read::Rows &a, const bulk_read::Rows &b)
+{
+    if (a.names != b.names)
+        return QStringLiteral("names %1 / %2").arg(a.names.join(QLatin1Char(',')), b.names.join(QLatin1Char(',')));
+    for (int c = 0; c < a.types.size(); ++c)
+        if (a.types.at(c) != b.types.at(c))
+            return QStringLiteral("type of %1: %2 / %3").arg(a.names.at(c), QString::fromLatin1(a.types.at(c).name()),
+                                                             QString::fromLatin1(b.types.at(c).name()));
+    if (a.rows.size() != b.rows.size())
+        return QStringLiteral("%1 rows / %2").arg(a.rows.size()).arg(b.rows.size());
+    for (int r = 0; r < a.rows.size(); ++r)
+        for (int c = 0; c < a.names.size(); ++c) {
+            const QVariant &x = a.rows.at(r).at(c);
+            const QVariant &y = b.rows.at(r).at(c);
+            if (x.isNull() != y.isNull() || x.metaType() != y.metaType() || (!x.isNull() && x != y))
+                return QStringLiteral("row %1, %2: %3 (%4) / %5 (%6)")
+                    .arg(r)
+                    .arg(a.names.at(c), x.toString(), QString::fromLatin1(x.metaType().name()), y.toString(),
+                         QString::fromLatin1(y.metaType().name()));
+        }
+    return QString();
+}
+
+} // namespace
+
+void Dataset::setReadPath(ReadPath path) { s_readPath = path; }
+
+Dataset::ReadPath Dataset::readPath() { return s_readPath; }
+
+bool Dataset::readInBulk(const QString &text, statement::Decimals decimals, bulk_read::Rows *rows)
+{
+    QStringList names;
+    const QString rewritten = statement::rewritePlaceholders(text, &names);
+    const QVector<QVariant> values = statement::positionalValues(names, m_params);
+    bulk_read::Outcome outcome = bulk_read::Outcome::Read;
+    statement::runAttempts(*m_connection, text, [&](QString *failure) {
+        outcome = bulk_read::read(*m_connection, names.isEmpty() ? text : rewritten, names.isEmpty() ? nullptr : &values,
+                                  decimals, rows, failure);
+        return outcome != bulk_read::Outcome::Refused;
+    });
+    return outcome == bulk_read::Outcome::Read;
+}
+
+void Dataset::compareWithQuery(const QString &text, statement::Decimals decimals, const bulk_read::Rows &bulk)
+{
+    // Only a plain select may run twice: an insert or a delete returning
+    // rows, a sequence or a select into would act a second time.
+    static const QRegularExpression acts(QStringLiteral("\\b(nextval|returning|into)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!text.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive) || acts.match(text).hasMatch())
+        return;
+    // Read again through the Qt driver, outside the statement machinery (no
+    // retry, no after-statement hook): a failure here proves nothing.
+    QStringList names;
+    const QString rewritten = statement::rewritePlaceholders(text, &names);
+    QSqlQuery query(m_connection->database());
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(decimals == statement::Decimals::Exact ? QSql::HighPrecision
+                                                                           : QSql::LowPrecisionDouble);
+    bool ok;
+    if (names.isEmpty()) {
+        ok = query.exec(text);
+    } else {
+        ok = query.prepare(rewritten);
+        const QVector<QVariant> values = statement::positionalValues(names, m_params);
+        for (int i = 0; ok && i < values.size(); ++i)
+            query.bindValue(i, values.at(i));
+        ok = ok && query.exec();
+    }
+    if (!ok)
+        return;
+    const QString difference = differenceBetween(bulk, rowsOf(query));
+    if (!difference.isEmpty())
+        qFatal("%s: the bulk read differs from the Qt driver's (%s) in\n%s", qPrintable(objectName()),
+               qPrintable(difference), qPrintable(text));
+}
+
+void Dataset::fetch()
+{
+    discardEdits();
+    const QString text = statementText();
+    const statement::Decimals decimals = m_exactDecimals ? statement::Decimals::Exact : statement::Decimals::AsDouble;
+    bulk_read::Rows rows;
+    if (s_readPath == ReadPath::Bulk && readInBulk(text, decimals, &rows)) {
+        if (checkReads())
+            compareWithQuery(text, decimals, rows);
+    } else {
+        QSqlQuery query = statement::run(*m_connection, text, &m_params, true, decimals);
+        rows = rowsOf(query);
+    }
+    if (m_exactDecimals) {
+        for (int c = 0; c < rows.types.size(); ++c) {
+            if (rows.types.at(c).id() != QMetaType::Double)
+                continue;
+            for (QVector<QVariant> &row : rows.rows)
+                if (row.at(c).metaType().id() == QMetaType::QString && !row.at(c).isNull())
+                    row[c] = row.at(c).toString().replace(QLatin1Char('.'), QLatin1Char(','));
+        }
+    }
+
+    // The rows are read in full before anyone hears of the reset: a slot
+    // that runs the same statement again cannot take them from under us.
     emit aboutToReset();
-    adoptFields(names, types);
-    m_rows = std::move(rows);
+    adoptFields(rows.names, rows.types);
+    m_rows = std::move(rows.rows);
     m_active = true;
     m_current = 0;
     applyFilter();

@@ -13,6 +13,9 @@
 #include <QVector>
 
 class Connection;
+namespace bulk_read {
+struct Rows;
+}
 
 // A query whose rows are fetched whole into the client when it opens. Windows
 // walk it, read fields by name, filter and locate on the client, and show it
@@ -99,6 +102,14 @@ public:
 
     // Key field used to keep the place across refreshes and by table edits.
     void setKeyField(const QString &name) { m_keyField = name; }
+
+    // How rows are read: in blocks through the driver's handle, or through a
+    // Qt query value by value (what the bulk reader is checked against). A
+    // statement with a parameter the bulk reader does not bind goes through
+    // a query either way.
+    enum class ReadPath { Bulk, Query };
+    static void setReadPath(ReadPath path);
+    static ReadPath readPath();
     QString keyField() const { return m_keyField; }
 
 signals:
@@ -111,6 +122,8 @@ signals:
 protected:
     virtual QString statementText() const { return sql(); }
     void fetch();
+    bool readInBulk(const QString &text, statement::Decimals decimals, bulk_read::Rows *rows);
+    void compareWithQuery(const QString &text, statement::Decimals decimals, const bulk_read::Rows &bulk);
     void applyFilter();
     void setRowValues(int sourceRow, const QVector<QVariant> &values) { m_rows[sourceRow] = values; }
     int appendRow(const QVector<QVariant> &values);

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <functional>
+
 void ParamList::declare(const QString &name, Type type)
 {
     const int i = indexOf(name);
@@ -79,11 +81,16 @@ namespace statement {
 
 QString serverMessage(const QSqlError &error)
 {
+    return serverMessage(error.databaseText(), error.driverText());
+}
+
+QString serverMessage(const QString &databaseText, const QString &driverText)
+{
     // The driver appends its own line after the server's text; the user needs
     // only what the server said.
-    QString message = error.databaseText().trimmed();
+    QString message = databaseText.trimmed();
     if (message.isEmpty())
-        message = error.driverText().trimmed();
+        message = driverText.trimmed();
     const QString driverNoise = QStringLiteral("Error while executing the query");
     if (message.endsWith(driverNoise))
         message.chop(driverNoise.size());
@@ -188,16 +195,54 @@ bool onlyReads(const QString &text)
 
 } // namespace
 
+void runAttempts(Connection &connection, const QString &text, const std::function<bool(QString *)> &attempt)
+{
+    for (int tries = 1;; ++tries) {
+        connection.prepareForStatement();
+        QString failure;
+        if (attempt(&failure)) {
+            connection.statementDone(text);
+            return;
+        }
+        const QString message = serverMessage(failure, QString());
+        if (!connection.isLostAfterFailure())
+            throw DbError(userMessage(message));
+        // A read outside a transaction changed nothing: it runs again on a new
+        // connection, so a server restarted meanwhile goes unnoticed.
+        if (tries == 1 && !connection.inTransaction() && onlyReads(text))
+            continue;
+        // A write on its own commits on the server as it runs: when its answer
+        // is lost nobody knows whether it was kept. In a transaction nothing is.
+        throw ConnectionLost(message, connection.inTransaction() || onlyReads(text)
+                                          ? ConnectionLost::Outcome::NothingKept
+                                          : ConnectionLost::Outcome::Unknown);
+    }
+}
+
+QVector<QVariant> positionalValues(const QStringList &names, const ParamList &params)
+{
+    QVector<QVariant> values;
+    values.reserve(names.size());
+    for (const QString &name : names) {
+        QVariant v = params.value(name);
+        if (!v.isValid())
+            v = QVariant(QMetaType(QMetaType::QString));
+        values.append(v);
+    }
+    return values;
+}
+
 QSqlQuery run(Connection &connection, const QString &text, const ParamList *params, bool forwardOnly,
               Decimals decimals)
 {
     QStringList names;
     const QString rewritten = params ? rewritePlaceholders(text, &names) : text;
-    for (int attempt = 1;; ++attempt) {
-        connection.prepareForStatement();
-        const QSql::NumericalPrecisionPolicy precision =
-            decimals == Decimals::Exact ? QSql::HighPrecision : QSql::LowPrecisionDouble;
-        QSqlQuery query(connection.database());
+    const QVector<QVariant> values = params ? positionalValues(names, *params) : QVector<QVariant>();
+    const QSql::NumericalPrecisionPolicy precision =
+        decimals == Decimals::Exact ? QSql::HighPrecision : QSql::LowPrecisionDouble;
+    QSqlQuery query;
+    runAttempts(connection, text, [&](QString *failure) {
+        query = QSqlQuery(connection.database());
         bool ok = false;
         if (names.isEmpty()) {
             // No placeholders: sent as it stands, so texts such as 'HH24:MI:SS' are safe.
@@ -217,32 +262,17 @@ QSqlQuery run(Connection &connection, const QString &text, const ParamList *para
             }
             if (ok) {
                 query.setNumericalPrecisionPolicy(precision);
-                for (int i = 0; i < names.size(); ++i) {
-                    QVariant v = params->value(names.at(i));
-                    if (!v.isValid())
-                        v = QVariant(QMetaType(QMetaType::QString));
-                    query.bindValue(i, v);
-                }
+                for (int i = 0; i < values.size(); ++i)
+                    query.bindValue(i, values.at(i));
                 ok = query.exec();
             }
         }
-        if (ok) {
-            connection.statementDone(text);
-            return query;
-        }
-        const QString message = serverMessage(query.lastError());
-        if (!connection.isLostAfterFailure())
-            throw DbError(userMessage(message));
-        // A read outside a transaction changed nothing: it runs again on a new
-        // connection, so a server restarted meanwhile goes unnoticed.
-        if (attempt == 1 && !connection.inTransaction() && onlyReads(text))
-            continue;
-        // A write on its own commits on the server as it runs: when its answer
-        // is lost nobody knows whether it was kept. In a transaction nothing is.
-        throw ConnectionLost(message, connection.inTransaction() || onlyReads(text)
-                                          ? ConnectionLost::Outcome::NothingKept
-                                          : ConnectionLost::Outcome::Unknown);
-    }
+        if (!ok)
+            *failure = query.lastError().databaseText().trimmed().isEmpty() ? query.lastError().driverText()
+                                                                               : query.lastError().databaseText();
+        return ok;
+    });
+    return query;
 }
 
 } // namespace statement

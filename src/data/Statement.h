@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 class Connection;
 
 // Named parameters of a statement; names compare without regard to case.
@@ -42,6 +44,7 @@ namespace statement {
 
 // What the server said about a refused statement, without the driver's noise.
 QString serverMessage(const QSqlError &error);
+QString serverMessage(const QString &databaseText, const QString &driverText);
 // What a user reads about it: for the refusals a user can cause (a text too
 // long, a number out of range, a duplicate, a missing value, a row in use) a
 // short Russian sentence that says what to do, with the server's text as a
@@ -51,6 +54,17 @@ QString userMessage(const QString &serverText);
 // Replaces named placeholders (:name) outside quoted texts and outside "::"
 // casts with positional markers; returns the names in order of appearance.
 QString rewritePlaceholders(const QString &text, QStringList *names);
+
+// Runs one statement's attempts as every statement runs: the connection made
+// ready first; a refusal thrown as DbError with the user's message; a read
+// outside a transaction tried once more on a new connection when the old one
+// was lost, anything else lost thrown as ConnectionLost. attempt returns true
+// when the statement went through, else false with the driver's message.
+void runAttempts(Connection &connection, const QString &text, const std::function<bool(QString *failure)> &attempt);
+
+// The values of the named parameters in the order the names appear (a name
+// never set binds as a null text).
+QVector<QVariant> positionalValues(const QStringList &names, const ParamList &params);
 
 // How numeric columns come back: as doubles, or as their exact decimal texts
 // (money that must not pass through binary floating point).

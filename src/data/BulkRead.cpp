@@ -1,0 +1,511 @@
+// Reading whole result sets through the shared connection's ODBC handle, a block of rows per call.
+#include "BulkRead.h"
+
+#include "Connection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace bulk_read {
+
+QVariant SharedTexts::text(int column, QStringView view)
+{
+    if (!m_sharing.at(column))
+        return QVariant(view.toString());
+    QHash<QStringView, QVariant> &seen = m_seen[column];
+    const auto known = seen.constFind(view);
+    if (known != seen.cend())
+        return *known;
+    const QVariant kept(view.toString());
+    if (seen.size() < Limit) {
+        // The key views the kept text, which the variant holds unchanged.
+        const QString *stored = static_cast<const QString *>(kept.constData());
+        seen.insert(QStringView(*stored), kept);
+    } else {
+        m_sharing[column] = false;
+        seen.clear();
+    }
+    return kept;
+}
+
+namespace {
+
+// What the driver said about a handle: every diagnostic record, as the Qt
+// driver joins them.
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QStringList parts;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[SQL_SQLSTATE_SIZE + 1];
+        SQLWCHAR text[SQL_MAX_MESSAGE_LENGTH];
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN r = SQLGetDiagRecW(type, handle, record, state, &native, text, SQL_MAX_MESSAGE_LENGTH, &length);
+        if (!SQL_SUCCEEDED(r))
+            break;
+        length = std::clamp<SQLSMALLINT>(length, 0, SQL_MAX_MESSAGE_LENGTH - 1);
+        parts.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QVector<SQLWCHAR> wideText(const QString &text)
+{
+    QVector<SQLWCHAR> wide(text.size() + 1, 0);
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "UTF-16 wide characters");
+    std::memcpy(wide.data(), text.utf16(), size_t(text.size()) * sizeof(SQLWCHAR));
+    return wide;
+}
+
+// One bound parameter: its value's bytes stay here until the statement ran.
+struct Parameter
+{
+    QByteArray data;
+    SQLLEN indicator = 0;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN size = 0;
+};
+
+template <typename T>
+QByteArray bytesOf(const T &value)
+{
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof(T));
+}
+
+// A parameter bound as the Qt driver binds the same value, so the server
+// sees the same types; false for a type it is not worth binding here.
+bool makeParameter(const QVariant &value, Parameter *p)
+{
+    const bool null = !value.isValid() || value.isNull();
+    p->indicator = null ? SQL_NULL_DATA : 0;
+    switch (value.isValid() ? value.metaType().id() : int(QMetaType::QString)) {
+    case QMetaType::Int:
+        p->cType = SQL_C_SLONG, p->sqlType = SQL_INTEGER, p->size = 15;
+        p->data = bytesOf(SQLINTEGER(value.toInt()));
+        break;
+    case QMetaType::UInt:
+        p->cType = SQL_C_ULONG, p->sqlType = SQL_NUMERIC, p->size = 15;
+        p->data = bytesOf(SQLUINTEGER(value.toUInt()));
+        break;
+    case QMetaType::LongLong:
+        p->cType = SQL_C_SBIGINT, p->sqlType = SQL_BIGINT, p->size = 20;
+        p->data = bytesOf(qint64(value.toLongLong()));
+        break;
+    case QMetaType::ULongLong:
+        p->cType = SQL_C_UBIGINT, p->sqlType = SQL_BIGINT, p->size = 20;
+        p->data = bytesOf(quint64(value.toULongLong()));
+        break;
+    case QMetaType::Double:
+        p->cType = SQL_C_DOUBLE, p->sqlType = SQL_DOUBLE, p->size = 15;
+        p->data = bytesOf(value.toDouble());
+        break;
+    case QMetaType::Bool:
+        p->cType = SQL_C_BIT, p->sqlType = SQL_BIT, p->size = 1;
+        p->data = bytesOf(static_cast<unsigned char>(value.toBool() ? 1 : 0));
+        break;
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        DATE_STRUCT s{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
+        p->cType = SQL_C_DATE, p->sqlType = SQL_DATE, p->size = 0;
+        p->data = bytesOf(s);
+        break;
+    }
+    case QMetaType::QString: {
+        const QString s = value.toString();
+        p->data = QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * qsizetype(sizeof(SQLWCHAR)));
+        if (!null)
+            p->indicator = p->data.size();
+        p->cType = SQL_C_WCHAR;
+        p->sqlType = p->data.size() > 254 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        p->size = SQLULEN(p->data.size());
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+enum class Kind { Int32, UInt32, Int64, UInt64, Double, Text, Date, Time, Timestamp, Binary };
+
+// One result column bound to an array of a block's values.
+struct Column
+{
+    Kind kind = Kind::Text;
+    QMetaType type;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLLEN width = 0; // bytes of one value in the array
+    QByteArray values;
+    QVector<SQLLEN> indicators;
+};
+
+// Texts of no declared length (psqlODBC reports them as long varchar of
+// 8,190) get a modest buffer; a longer value is read whole on its own.
+constexpr SQLULEN ShortTextLimit = 512;
+constexpr SQLULEN UndeclaredTextChars = 128;
+constexpr SQLLEN BlockBytes = 2 * 1024 * 1024;
+
+Column describe(SQLSMALLINT sqlType, SQLULEN size, bool isUnsigned, statement::Decimals decimals)
+{
+    Column c;
+    const auto text = [&](SQLULEN chars) {
+        c.kind = Kind::Text;
+        c.cType = SQL_C_WCHAR;
+        c.width = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
+    };
+    switch (sqlType) {
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        c.type = QMetaType(QMetaType::Double);
+        if (decimals == statement::Decimals::Exact) {
+            text(48);
+        } else {
+            c.kind = Kind::Double, c.cType = SQL_C_DOUBLE, c.width = sizeof(double);
+        }
+        break;
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIT:
+    case SQL_TINYINT:
+        if (isUnsigned || sqlType == SQL_TINYINT) {
+            c.kind = Kind::UInt32, c.cType = SQL_C_ULONG, c.width = sizeof(SQLUINTEGER);
+            c.type = QMetaType(sqlType == SQL_SMALLINT ? QMetaType::UShort : QMetaType::UInt);
+        } else {
+            c.kind = Kind::Int32, c.cType = SQL_C_SLONG, c.width = sizeof(SQLINTEGER);
+            c.type = QMetaType(sqlType == SQL_SMALLINT ? QMetaType::Short : QMetaType::Int);
+        }
+        break;
+    case SQL_BIGINT:
+        if (isUnsigned) {
+            c.type = QMetaType(QMetaType::ULongLong);
+            c.kind = Kind::UInt64, c.cType = SQL_C_UBIGINT, c.width = sizeof(quint64);
+        } else {
+            c.type = QMetaType(QMetaType::LongLong);
+            c.kind = Kind::Int64, c.cType = SQL_C_SBIGINT, c.width = sizeof(qint64);
+        }
+        break;
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+        c.type = QMetaType(QMetaType::QDate);
+        c.kind = Kind::Date, c.cType = SQL_C_TYPE_DATE, c.width = sizeof(DATE_STRUCT);
+        break;
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+        c.type = QMetaType(QMetaType::QTime);
+        c.kind = Kind::Time, c.cType = SQL_C_TYPE_TIME, c.width = sizeof(TIME_STRUCT);
+        break;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        c.type = QMetaType(QMetaType::QDateTime);
+        c.kind = Kind::Timestamp, c.cType = SQL_C_TYPE_TIMESTAMP, c.width = sizeof(TIMESTAMP_STRUCT);
+        break;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_GUID:
+        c.type = QMetaType(QMetaType::QString);
+        text(size > 0 && size <= ShortTextLimit ? size : UndeclaredTextChars);
+        break;
+    default:
+        c.type = QMetaType(QMetaType::QByteArray);
+        c.kind = Kind::Binary, c.cType = SQL_C_BINARY, c.width = 256;
+        break;
+    }
+    return c;
+}
+
+// A value longer than its bound buffer, read whole from its row of the block.
+bool readWhole(SQLHSTMT statement, SQLUSMALLINT rowInBlock, SQLUSMALLINT column, const Column &c, QVariant *value,
+               QString *message)
+{
+    if (!SQL_SUCCEEDED(SQLSetPos(statement, rowInBlock, SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
+        *message = diagnostics(SQL_HANDLE_STMT, statement);
+        return false;
+    }
+    const SQLSMALLINT cType = c.kind == Kind::Binary ? SQL_C_BINARY : SQL_C_WCHAR;
+    const SQLLEN terminator = cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : 0;
+    QByteArray whole;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN r = SQLGetData(statement, column, cType, chunk.data(), chunk.size(), &indicator);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(r)) {
+            *message = diagnostics(SQL_HANDLE_STMT, statement);
+            return false;
+        }
+        if (indicator == SQL_NULL_DATA) {
+            *value = QVariant(c.type);
+            return true;
+        }
+        const SQLLEN room = chunk.size() - terminator;
+        const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
+        whole.append(chunk.constData(), got);
+        if (r == SQL_SUCCESS)
+            break;
+    }
+    if (cType == SQL_C_BINARY)
+        *value = QVariant(whole);
+    else
+        *value = QVariant(QString::fromUtf16(reinterpret_cast<const char16_t *>(whole.constData()),
+                                             whole.size() / qsizetype(sizeof(SQLWCHAR))));
+    return true;
+}
+
+// Puts a statement back as it was prepared: no cursor, no bound columns or
+// parameters, single rows.
+void release(SQLHSTMT statement)
+{
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLFreeStmt(statement, SQL_UNBIND);
+    SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+}
+
+struct Released
+{
+    SQLHSTMT statement;
+    ~Released() { release(statement); }
+};
+
+SQLHSTMT newStatement(void *connectionHandle, QString *message)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(connectionHandle), &statement))) {
+        *message = diagnostics(SQL_HANDLE_DBC, static_cast<SQLHDBC>(connectionHandle));
+        return SQL_NULL_HSTMT;
+    }
+    return statement;
+}
+
+} // namespace
+
+PreparedStatements::~PreparedStatements()
+{
+    for (void *statement : std::as_const(m_prepared))
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    if (m_direct)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_direct);
+}
+
+void *PreparedStatements::prepared(const QString &text, QString *message)
+{
+    if (void *known = m_prepared.value(text))
+        return known;
+    SQLHSTMT statement = newStatement(m_connection, message);
+    if (!statement)
+        return nullptr;
+    QVector<SQLWCHAR> wide = wideText(text);
+    if (!SQL_SUCCEEDED(SQLPrepareW(statement, wide.data(), SQLINTEGER(text.size())))) {
+        *message = diagnostics(SQL_HANDLE_STMT, statement);
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        return nullptr;
+    }
+    m_prepared.insert(text, statement);
+    return statement;
+}
+
+void *PreparedStatements::direct(QString *message)
+{
+    if (!m_direct)
+        m_direct = newStatement(m_connection, message);
+    return m_direct;
+}
+
+Outcome read(Connection &connection, const QString &text, const QVector<QVariant> *values,
+             statement::Decimals decimals, Rows *out, QString *message)
+{
+    QVector<Parameter> parameters(values ? values->size() : 0);
+    for (int i = 0; i < parameters.size(); ++i)
+        if (!makeParameter(values->at(i), &parameters[i]))
+            return Outcome::Unsupported;
+    PreparedStatements *statements = connection.bulkStatements();
+    if (!statements)
+        return Outcome::Unsupported;
+
+    SQLHSTMT statement = values ? statements->prepared(text, message) : statements->direct(message);
+    if (!statement)
+        return Outcome::Refused;
+    const Released released{statement};
+    const auto refused = [&] {
+        *message = diagnostics(SQL_HANDLE_STMT, statement);
+        return Outcome::Refused;
+    };
+
+    SQLRETURN r;
+    if (values) {
+        for (int i = 0; i < parameters.size(); ++i) {
+            Parameter &p = parameters[i];
+            r = SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, p.cType, p.sqlType, p.size, 0,
+                                 p.data.data(), SQLLEN(p.data.size()), &p.indicator);
+            if (!SQL_SUCCEEDED(r))
+                return refused();
+        }
+        r = SQLExecute(statement);
+    } else {
+        QVector<SQLWCHAR> wide = wideText(text);
+        r = SQLExecDirectW(statement, wide.data(), SQLINTEGER(text.size()));
+    }
+    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
+        return refused();
+
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count)))
+        return refused();
+    Rows rows;
+    QVector<Column> columns;
+    SQLLEN rowBytes = 0;
+    for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(statement, i, name, 256, &nameLength, &sqlType, &size, &digits, &nullable)))
+            return refused();
+        SQLLEN isUnsigned = SQL_FALSE;
+        SQLColAttributeW(statement, i, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+        rows.names.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::clamp<SQLSMALLINT>(nameLength, 0, 255)));
+        Column c = describe(sqlType, size, isUnsigned == SQL_TRUE, decimals);
+        rows.types.append(c.type);
+        rowBytes += c.width + SQLLEN(sizeof(SQLLEN));
+        columns.append(std::move(c));
+    }
+    if (columns.isEmpty()) {
+        *out = std::move(rows);
+        return Outcome::Read;
+    }
+
+    // The driver holds the whole result once executed and knows its size: a
+    // short list gets arrays as long as itself, not a block's worth of pages.
+    SQLLEN resultRows = 0;
+    if (!SQL_SUCCEEDED(SQLRowCount(statement, &resultRows)) || resultRows <= 0)
+        resultRows = 1000;
+    const SQLULEN block = SQLULEN(
+        std::clamp<SQLLEN>(std::min<SQLLEN>(BlockBytes / std::max<SQLLEN>(rowBytes, 1), resultRows), 1, 1000));
+    for (int i = 0; i < columns.size(); ++i) {
+        Column &c = columns[i];
+        c.values = QByteArray(qsizetype(c.width * SQLLEN(block)), Qt::Uninitialized);
+        c.indicators.resize(qsizetype(block));
+        if (!SQL_SUCCEEDED(SQLBindCol(statement, SQLUSMALLINT(i + 1), c.cType, c.values.data(), c.width,
+                                      c.indicators.data())))
+            return refused();
+    }
+    SQLULEN fetched = 0;
+    QVector<SQLUSMALLINT> status(static_cast<qsizetype>(block));
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block), 0)))
+        return refused();
+    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+
+    SharedTexts texts(columns.size());
+    for (;;) {
+        r = SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(r))
+            return refused();
+        for (SQLULEN b = 0; b < fetched; ++b) {
+            if (status.at(qsizetype(b)) == SQL_ROW_ERROR)
+                return refused();
+            if (status.at(qsizetype(b)) == SQL_ROW_NOROW)
+                continue;
+            QVector<QVariant> row(columns.size());
+            for (int i = 0; i < columns.size(); ++i) {
+                const Column &c = columns.at(i);
+                const SQLLEN indicator = c.indicators.at(qsizetype(b));
+                if (indicator == SQL_NULL_DATA) {
+                    row[i] = QVariant(c.type);
+                    continue;
+                }
+                const char *cell = c.values.constData() + SQLLEN(b) * c.width;
+                switch (c.kind) {
+                case Kind::Int32: {
+                    SQLINTEGER v;
+                    std::memcpy(&v, cell, sizeof v);
+                    row[i] = QVariant(int(v));
+                    break;
+                }
+                case Kind::UInt32: {
+                    SQLUINTEGER v;
+                    std::memcpy(&v, cell, sizeof v);
+                    row[i] = QVariant(uint(v));
+                    break;
+                }
+                case Kind::Int64: {
+                    qint64 v;
+                    std::memcpy(&v, cell, sizeof v);
+                    row[i] = QVariant(qlonglong(v));
+                    break;
+                }
+                case Kind::UInt64: {
+                    quint64 v;
+                    std::memcpy(&v, cell, sizeof v);
+                    row[i] = QVariant(qulonglong(v));
+                    break;
+                }
+                case Kind::Double: {
+                    double v;
+                    std::memcpy(&v, cell, sizeof v);
+                    row[i] = QVariant(v);
+                    break;
+                }
+                case Kind::Date: {
+                    DATE_STRUCT d;
+                    std::memcpy(&d, cell, sizeof d);
+                    row[i] = QVariant(QDate(d.year, d.month, d.day));
+                    break;
+                }
+                case Kind::Time: {
+                    TIME_STRUCT t;
+                    std::memcpy(&t, cell, sizeof t);
+                    row[i] = QVariant(QTime(t.hour, t.minute, t.second));
+                    break;
+                }
+                case Kind::Timestamp: {
+                    TIMESTAMP_STRUCT t;
+                    std::memcpy(&t, cell, sizeof t);
+                    row[i] = QVariant(QDateTime(QDate(t.year, t.month, t.day),
+                                                QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000))));
+                    break;
+                }
+                case Kind::Text:
+                case Kind::Binary: {
+                    const SQLLEN room = c.width - (c.kind == Kind::Text ? SQLLEN(sizeof(SQLWCHAR)) : 0);
+                    if (indicator == SQL_NO_TOTAL || indicator > room) {
+                        if (!readWhole(statement, SQLUSMALLINT(b + 1), SQLUSMALLINT(i + 1), c, &row[i], message))
+                            return Outcome::Refused;
+                    } else if (c.kind == Kind::Binary) {
+                        row[i] = QVariant(QByteArray(cell, qsizetype(indicator)));
+                    } else {
+                        row[i] = texts.text(i, QStringView(reinterpret_cast<const char16_t *>(cell),
+                                                           qsizetype(indicator) / qsizetype(sizeof(SQLWCHAR))));
+                    }
+                    break;
+                }
+                }
+            }
+            rows.rows.append(std::move(row));
+        }
+    }
+    *out = std::move(rows);
+    return Outcome::Read;
+}
+
+} // namespace bulk_read

@@ -1,0 +1,78 @@
+// Reading whole result sets through the shared connection's ODBC handle, a block of rows per call.
+#pragma once
+
+#include "Statement.h"
+
+#include <QHash>
+#include <QMetaType>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+class Connection;
+
+namespace bulk_read {
+
+// A result set as a dataset keeps it: the column names and types, and every row.
+struct Rows
+{
+    QStringList names;
+    QVector<QMetaType> types;
+    QVector<QVector<QVariant>> rows;
+};
+
+// Texts repeat down a column (a worker's name, a mark, a kind): each distinct
+// text is kept once and shared, while a column has few of them.
+class SharedTexts
+{
+public:
+    explicit SharedTexts(int columns) : m_seen(columns), m_sharing(columns, true) {}
+    QVariant text(int column, QStringView text);
+
+private:
+    static constexpr int Limit = 4096;
+    QVector<QHash<QStringView, QVariant>> m_seen; // views into the kept texts
+    QVector<bool> m_sharing;
+};
+
+// The statements this reader prepared on one opening of a connection. They
+// belong to that ODBC connection handle and are freed before it closes.
+class PreparedStatements
+{
+public:
+    explicit PreparedStatements(void *connectionHandle) : m_connection(connectionHandle) {}
+    ~PreparedStatements();
+    PreparedStatements(const PreparedStatements &) = delete;
+    PreparedStatements &operator=(const PreparedStatements &) = delete;
+
+    void *connectionHandle() const { return m_connection; }
+    // The prepared statement of a text; null with a message when the driver refuses it.
+    void *prepared(const QString &text, QString *message);
+    // A statement handle for texts sent as they stand.
+    void *direct(QString *message);
+
+private:
+    void *m_connection;
+    QHash<QString, void *> m_prepared;
+    void *m_direct = nullptr;
+};
+
+enum class Outcome {
+    Read,
+    Refused,    // the driver's or server's message in *message
+    Unsupported // a parameter of a type this reader does not bind: use a query
+};
+
+// Runs a reading statement with positional markers (?) and their values in
+// order — or, without values, the text as it stands — on the connection's
+// own handle, so it sees the connection's open transaction. Values, nulls,
+// types and names come out as the Qt SQL driver gives them (numeric columns
+// as doubles, or as their exact texts with Decimals::Exact); texts longer than
+// their bound buffer are read whole.
+Outcome read(Connection &connection, const QString &text, const QVector<QVariant> *values,
+             statement::Decimals decimals, Rows *rows, QString *message);
+
+} // namespace bulk_read
