@@ -167,8 +167,9 @@ Column describe(SQLSMALLINT sqlType, SQLULEN size, bool isUnsigned, statement::D
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
-        c.type = QMetaType(QMetaType::Double);
-        if (decimals == statement::Decimals::Exact) {
+        c.type = QMetaType(sqlType == SQL_REAL ? QMetaType::Float : QMetaType::Double);
+        // Qt's driver gives a real as its text, and any number so when exact.
+        if (decimals == statement::Decimals::Exact || sqlType == SQL_REAL) {
             text(48);
         } else {
             c.kind = Kind::Double, c.cType = SQL_C_DOUBLE, c.width = sizeof(double);

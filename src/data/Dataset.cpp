@@ -152,7 +152,8 @@ void Dataset::fetch()
     const QString text = statementText();
     const statement::Decimals decimals = m_exactDecimals ? statement::Decimals::Exact : statement::Decimals::AsDouble;
     bulk_read::Rows rows;
-    if (s_readPath == ReadPath::Bulk && readInBulk(text, decimals, &rows)) {
+    m_readInBlocks = s_readPath == ReadPath::Bulk && readInBulk(text, decimals, &rows);
+    if (m_readInBlocks) {
         if (checkReads())
             compareWithQuery(text, decimals, rows);
     } else {

@@ -110,6 +110,8 @@ public:
     enum class ReadPath { Bulk, Query };
     static void setReadPath(ReadPath path);
     static ReadPath readPath();
+    // Whether the last fetch read its rows in blocks.
+    bool readInBlocks() const { return m_readInBlocks; }
     QString keyField() const { return m_keyField; }
 
 signals:
@@ -157,4 +159,5 @@ private:
     RowFilter m_filter;
     QString m_keyField = QStringLiteral("id");
     bool m_exactDecimals = false;
+    bool m_readInBlocks = false;
 };

@@ -32,6 +32,43 @@ class TestDataset : public QObject
         return q;
     }
 
+    // The rows of one statement read in blocks and value by value.
+    struct Reading
+    {
+        QStringList names;
+        QStringList types;
+        QVector<QVector<QVariant>> rows;
+        QString refusal;
+    };
+    Reading readWith(Dataset::ReadPath path, const QString &text, const QVariantMap &params, bool exact)
+    {
+        Dataset::setReadPath(path);
+        Dataset q(module->ADO_DB);
+        q.setSql(text);
+        q.setExactDecimals(exact);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.setParam(it.key(), it.value());
+        Reading r;
+        try {
+            q.open();
+            if (path == Dataset::ReadPath::Bulk && !q.readInBlocks())
+                r.refusal = QStringLiteral("not read in blocks");
+        } catch (const DbError &e) {
+            r.refusal = e.message();
+        }
+        Dataset::setReadPath(Dataset::ReadPath::Bulk);
+        r.names = q.fieldNames();
+        for (int c = 0; c < r.names.size(); ++c)
+            r.types.append(QString::fromLatin1(q.fieldType(c).name()));
+        for (int row = 0; row < q.recordCount(); ++row) {
+            QVector<QVariant> values;
+            for (int c = 0; c < r.names.size(); ++c)
+                values.append(q.valueAt(row, c));
+            r.rows.append(values);
+        }
+        return r;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -137,6 +174,97 @@ private slots:
         QCOMPARE(q->recordCount(), 3);
         QCOMPARE(q->recNo(), 2);
         QCOMPARE(q->asString(QStringLiteral("name")), QStringLiteral("бета"));
+    }
+
+    void bothReadPathsAgree_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<int>("expectedRows");
+
+        // Every type a statement here returns, each also as a null; texts
+        // around and far beyond their bound buffer, in Cyrillic and beyond
+        // two bytes; numbers with more digits than a double holds.
+        const QString types = QStringLiteral(
+            "select g as n, g::smallint as small, (g * 100000000000)::bigint as big, (g / 7.0)::numeric(15,2) as money, "
+            "('1234567890123456789.' || g)::numeric as wide, (g / 3.0)::real as r, (g / 3.0)::float8 as d, "
+            "g % 2 = 0 as flag, date '2026-12-13' + g as day, time '07:15:30' as t, "
+            "timestamp '2026-03-16 10:22:33.456789' + g * interval '1 hour' as stamp, "
+            "repeat('я', g % 300) as short_or_long, repeat('Ж𝄞', 128 + g % 3) as near_buffer, "
+            "repeat('строка ', 3000) || g as long_text, 'ок'::varchar(2) as mark, 'ab'::char(5) as padded, "
+            "decode('00ff' || lpad(to_hex(g), 4, '0'), 'hex') as bytes "
+            "from generate_series(1, %1) g union all "
+            "select null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null");
+        QTest::newRow("every type, one block") << types.arg(5) << QVariantMap() << 6;
+        QTest::newRow("every type, several blocks") << types.arg(2500) << QVariantMap() << 2501;
+        QTest::newRow("no rows") << QStringLiteral("select id, name from public.sample where false") << QVariantMap() << 0;
+        // Parameters of each type the program binds, null among them.
+        QTest::newRow("parameters")
+            << QStringLiteral("select :day::date as day, :name::text as name, :qty::int as qty, :big::bigint as big, "
+                              ":price::float8 as price, :flag::boolean as flag, :nothing::text as nothing, "
+                              ":long::text as long, length(:long) as length, "
+                              "(select count(*) from public.sample where name <> :name and day >= :day) as counted")
+            << QVariantMap{{QStringLiteral("day"), QDate(2024, 3, 5)},
+                           {QStringLiteral("name"), QStringLiteral("д'Артаньян")},
+                           {QStringLiteral("qty"), 42},
+                           {QStringLiteral("big"), qlonglong(9000000000LL)},
+                           {QStringLiteral("price"), 2.75},
+                           {QStringLiteral("flag"), true},
+                           {QStringLiteral("nothing"), QVariant()},
+                           {QStringLiteral("long"), QString(400, QChar(0x0416))}}
+            << 1;
+        QTest::newRow("refused") << QStringLiteral("select * from public.no_such_table") << QVariantMap() << -1;
+    }
+
+    void bothReadPathsAgree()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariantMap, params);
+        QFETCH(int, expectedRows);
+        for (const bool exact : {false, true}) {
+            const Reading bulk = readWith(Dataset::ReadPath::Bulk, text, params, exact);
+            const Reading byValue = readWith(Dataset::ReadPath::Query, text, params, exact);
+            QCOMPARE(bulk.refusal, byValue.refusal);
+            QCOMPARE(bulk.refusal.isEmpty(), expectedRows >= 0);
+            QCOMPARE(bulk.names, byValue.names);
+            QCOMPARE(bulk.types, byValue.types);
+            QCOMPARE(bulk.rows.size(), qMax(expectedRows, 0));
+            QCOMPARE(byValue.rows.size(), bulk.rows.size());
+            for (int r = 0; r < bulk.rows.size(); ++r)
+                for (int c = 0; c < bulk.names.size(); ++c) {
+                    const QVariant &a = bulk.rows.at(r).at(c);
+                    const QVariant &b = byValue.rows.at(r).at(c);
+                    const QString where = QStringLiteral("row %1, %2, exact %3").arg(r).arg(bulk.names.at(c)).arg(exact);
+                    QVERIFY2(a.isNull() == b.isNull() && a.metaType() == b.metaType() && (a.isNull() || a == b),
+                             qPrintable(where + QStringLiteral(": ") + a.toString().left(80) + QLatin1Char(' ')
+                                        + QString::fromLatin1(a.metaType().name()) + QStringLiteral(" / ")
+                                        + b.toString().left(80) + QLatin1Char(' ')
+                                        + QString::fromLatin1(b.metaType().name())));
+                }
+        }
+        if (text.contains(QLatin1String("long_text")) && expectedRows > 1) {
+            // The long texts came whole, not cut at a buffer.
+            const Reading bulk = readWith(Dataset::ReadPath::Bulk, text, params, false);
+            const int column = int(bulk.names.indexOf(QStringLiteral("long_text")));
+            QCOMPARE(bulk.rows.at(2).at(column).toString(), QStringLiteral("строка ").repeated(3000) + QLatin1Char('3'));
+        }
+    }
+
+    void bulkReadSeesItsTransaction()
+    {
+        // A read inside a transaction sees what the transaction wrote.
+        Command insert(module->ADO_DB);
+        module->ADO_DB->beginTransaction();
+        insert.execute(QStringLiteral("insert into public.sample (name) values ('Дельта')"));
+        Dataset q(module->ADO_DB);
+        q.setSql(QStringLiteral("select count(*) as cnt from public.sample where name = :name"));
+        q.setParam(QStringLiteral("name"), QStringLiteral("Дельта"));
+        q.open();
+        QCOMPARE(q.asInt(QStringLiteral("cnt")), 1);
+        module->ADO_DB->rollbackTransaction();
+        q.close();
+        q.open();
+        QCOMPARE(q.asInt(QStringLiteral("cnt")), 0);
     }
 
     void filtersAndLocate()
