@@ -15,19 +15,18 @@
 
 namespace bulk_read {
 
-QVariant SharedTexts::text(int column, QStringView view)
+QString SharedTexts::text(int column, QStringView view)
 {
     if (!m_sharing.at(column))
-        return QVariant(view.toString());
-    QHash<QStringView, QVariant> &seen = m_seen[column];
+        return view.toString();
+    QHash<QStringView, QString> &seen = m_seen[column];
     const auto known = seen.constFind(view);
     if (known != seen.cend())
         return *known;
-    const QVariant kept(view.toString());
+    QString kept = view.toString();
     if (seen.size() < Limit) {
-        // The key views the kept text, which the variant holds unchanged.
-        const QString *stored = static_cast<const QString *>(kept.constData());
-        seen.insert(QStringView(*stored), kept);
+        // The key views the kept text's characters, which never move.
+        seen.insert(QStringView(kept), kept);
     } else {
         m_sharing[column] = false;
         seen.clear();
@@ -384,6 +383,7 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
         rows.names.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::clamp<SQLSMALLINT>(nameLength, 0, 255)));
         Column c = describe(sqlType, size, isUnsigned == SQL_TRUE, decimals);
         rows.types.append(c.type);
+        rows.columns.append(ColumnValues(c.type));
         rowBytes += c.width + SQLLEN(sizeof(SQLLEN));
         columns.append(std::move(c));
     }
@@ -427,12 +427,12 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
                 return refused();
             if (status.at(qsizetype(b)) == SQL_ROW_NOROW)
                 continue;
-            QVector<QVariant> row(columns.size());
             for (int i = 0; i < columns.size(); ++i) {
                 const Column &c = columns.at(i);
+                ColumnValues &values = rows.columns[i];
                 const SQLLEN indicator = c.indicators.at(qsizetype(b));
                 if (indicator == SQL_NULL_DATA) {
-                    row[i] = QVariant(c.type);
+                    values.appendNull();
                     continue;
                 }
                 const char *cell = c.values.constData() + SQLLEN(b) * c.width;
@@ -440,69 +440,71 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
                 case Kind::Int32: {
                     SQLINTEGER v;
                     std::memcpy(&v, cell, sizeof v);
-                    row[i] = QVariant(int(v));
+                    values.append(QVariant(int(v)));
                     break;
                 }
                 case Kind::UInt32: {
                     SQLUINTEGER v;
                     std::memcpy(&v, cell, sizeof v);
-                    row[i] = QVariant(uint(v));
+                    values.append(QVariant(uint(v)));
                     break;
                 }
                 case Kind::Int64: {
                     qint64 v;
                     std::memcpy(&v, cell, sizeof v);
-                    row[i] = QVariant(qlonglong(v));
+                    values.append(QVariant(qlonglong(v)));
                     break;
                 }
                 case Kind::UInt64: {
                     quint64 v;
                     std::memcpy(&v, cell, sizeof v);
-                    row[i] = QVariant(qulonglong(v));
+                    values.append(QVariant(qulonglong(v)));
                     break;
                 }
                 case Kind::Double: {
                     double v;
                     std::memcpy(&v, cell, sizeof v);
-                    row[i] = QVariant(v);
+                    values.append(QVariant(v));
                     break;
                 }
                 case Kind::Date: {
                     DATE_STRUCT d;
                     std::memcpy(&d, cell, sizeof d);
-                    row[i] = QVariant(QDate(d.year, d.month, d.day));
+                    values.append(QVariant(QDate(d.year, d.month, d.day)));
                     break;
                 }
                 case Kind::Time: {
                     TIME_STRUCT t;
                     std::memcpy(&t, cell, sizeof t);
-                    row[i] = QVariant(QTime(t.hour, t.minute, t.second));
+                    values.append(QVariant(QTime(t.hour, t.minute, t.second)));
                     break;
                 }
                 case Kind::Timestamp: {
                     TIMESTAMP_STRUCT t;
                     std::memcpy(&t, cell, sizeof t);
-                    row[i] = QVariant(QDateTime(QDate(t.year, t.month, t.day),
-                                                QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000))));
+                    values.append(QVariant(QDateTime(QDate(t.year, t.month, t.day),
+                                                     QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000)))));
                     break;
                 }
                 case Kind::Text:
                 case Kind::Binary: {
                     const SQLLEN room = c.width - (c.kind == Kind::Text ? SQLLEN(sizeof(SQLWCHAR)) : 0);
                     if (indicator == SQL_NO_TOTAL || indicator > room) {
-                        if (!readWhole(statement, SQLUSMALLINT(b + 1), SQLUSMALLINT(i + 1), c, &row[i], message))
+                        QVariant whole;
+                        if (!readWhole(statement, SQLUSMALLINT(b + 1), SQLUSMALLINT(i + 1), c, &whole, message))
                             return Outcome::Refused;
+                        values.append(whole);
                     } else if (c.kind == Kind::Binary) {
-                        row[i] = QVariant(QByteArray(cell, qsizetype(indicator)));
+                        values.append(QVariant(QByteArray(cell, qsizetype(indicator))));
                     } else {
-                        row[i] = texts.text(i, QStringView(reinterpret_cast<const char16_t *>(cell),
-                                                           qsizetype(indicator) / qsizetype(sizeof(SQLWCHAR))));
+                        values.appendText(texts.text(i, QStringView(reinterpret_cast<const char16_t *>(cell),
+                                                                    qsizetype(indicator) / qsizetype(sizeof(SQLWCHAR)))));
                     }
                     break;
                 }
                 }
             }
-            rows.rows.append(std::move(row));
+            ++rows.count;
         }
     }
     *out = std::move(rows);

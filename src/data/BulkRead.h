@@ -1,6 +1,7 @@
 // Reading whole result sets through the shared connection's ODBC handle, a block of rows per call.
 #pragma once
 
+#include "ColumnValues.h"
 #include "Statement.h"
 
 #include <QHash>
@@ -16,12 +17,14 @@ class Connection;
 
 namespace bulk_read {
 
-// A result set as a dataset keeps it: the column names and types, and every row.
+// A result set as a dataset keeps it: the column names and types, and each
+// column's values.
 struct Rows
 {
     QStringList names;
     QVector<QMetaType> types;
-    QVector<QVector<QVariant>> rows;
+    QVector<ColumnValues> columns;
+    int count = 0;
 };
 
 // Texts repeat down a column (a worker's name, a mark, a kind): each distinct
@@ -30,11 +33,11 @@ class SharedTexts
 {
 public:
     explicit SharedTexts(int columns) : m_seen(columns), m_sharing(columns, true) {}
-    QVariant text(int column, QStringView text);
+    QString text(int column, QStringView text);
 
 private:
     static constexpr int Limit = 4096;
-    QVector<QHash<QStringView, QVariant>> m_seen; // views into the kept texts
+    QVector<QHash<QStringView, QString>> m_seen; // views into the kept texts
     QVector<bool> m_sharing;
 };
 

@@ -50,19 +50,23 @@ bulk_read::Rows rowsOf(QSqlQuery &query)
         out.types.append(record.field(i).metaType());
     }
     const int columns = out.names.size();
+    for (const QMetaType &type : std::as_const(out.types))
+        out.columns.append(ColumnValues(type));
     bulk_read::SharedTexts texts(columns);
     while (query.next()) {
-        QVector<QVariant> row(columns);
         for (int c = 0; c < columns; ++c) {
             // The driver may report a null as a typed zero: keep it a null.
             if (query.isNull(c)) {
-                row[c] = QVariant(out.types.at(c));
+                out.columns[c].appendNull();
                 continue;
             }
             const QVariant v = query.value(c);
-            row[c] = v.metaType().id() == QMetaType::QString ? texts.text(c, v.toString()) : v;
+            if (v.metaType().id() == QMetaType::QString)
+                out.columns[c].appendText(texts.text(c, v.toString()));
+            else
+                out.columns[c].append(v);
         }
-        out.rows.append(std::move(row));
+        ++out.count;
     }
     // A statement prepared once keeps no result set between its runs.
     query.finish();
@@ -77,12 +81,12 @@ QString differenceBetween(const bulk_read::Rows &a, const bulk_read::Rows &b)
         if (a.types.at(c) != b.types.at(c))
             return QStringLiteral("type of %1: %2 / %3").arg(a.names.at(c), QString::fromLatin1(a.types.at(c).name()),
                                                              QString::fromLatin1(b.types.at(c).name()));
-    if (a.rows.size() != b.rows.size())
-        return QStringLiteral("%1 rows / %2").arg(a.rows.size()).arg(b.rows.size());
-    for (int r = 0; r < a.rows.size(); ++r)
+    if (a.count != b.count)
+        return QStringLiteral("%1 rows / %2").arg(a.count).arg(b.count);
+    for (int r = 0; r < a.count; ++r)
         for (int c = 0; c < a.names.size(); ++c) {
-            const QVariant &x = a.rows.at(r).at(c);
-            const QVariant &y = b.rows.at(r).at(c);
+            const QVariant x = a.columns.at(c).at(r);
+            const QVariant y = b.columns.at(c).at(r);
             if (x.isNull() != y.isNull() || x.metaType() != y.metaType() || (!x.isNull() && x != y))
                 return QStringLiteral("row %1, %2: %3 (%4) / %5 (%6)")
                     .arg(r)
@@ -164,9 +168,12 @@ void Dataset::fetch()
         for (int c = 0; c < rows.types.size(); ++c) {
             if (rows.types.at(c).id() != QMetaType::Double)
                 continue;
-            for (QVector<QVariant> &row : rows.rows)
-                if (row.at(c).metaType().id() == QMetaType::QString && !row.at(c).isNull())
-                    row[c] = row.at(c).toString().replace(QLatin1Char('.'), QLatin1Char(','));
+            ColumnValues &column = rows.columns[c];
+            for (int r = 0; r < rows.count; ++r) {
+                const QVariant v = column.at(r);
+                if (v.metaType().id() == QMetaType::QString && !v.isNull())
+                    column.set(r, v.toString().replace(QLatin1Char('.'), QLatin1Char(',')));
+            }
         }
     }
 
@@ -174,7 +181,8 @@ void Dataset::fetch()
     // that runs the same statement again cannot take them from under us.
     emit aboutToReset();
     adoptFields(rows.names, rows.types);
-    m_rows = std::move(rows.rows);
+    m_columns = std::move(rows.columns);
+    m_rowCount = rows.count;
     m_active = true;
     m_current = 0;
     applyFilter();
@@ -199,7 +207,8 @@ void Dataset::close()
     discardEdits();
     emit aboutToReset();
     m_active = false;
-    m_rows.clear();
+    m_columns.clear();
+    m_rowCount = 0;
     m_visible.clear();
     m_current = 0;
     m_eof = m_bof = true;
@@ -234,14 +243,13 @@ void Dataset::refresh()
 void Dataset::applyFilter()
 {
     m_visible.clear();
-    m_visible.reserve(m_rows.size());
+    m_visible.reserve(m_rowCount);
     const bool useFilter = m_filtered && !m_filter.isEmpty();
-    for (int r = 0; r < m_rows.size(); ++r) {
+    for (int r = 0; r < m_rowCount; ++r) {
         if (useFilter) {
-            const auto &row = m_rows.at(r);
             const auto reader = [&](const QString &name) {
                 const int i = fieldIndex(name);
-                return i >= 0 ? row.at(i) : QVariant();
+                return i >= 0 ? m_columns.at(i).at(r) : QVariant();
             };
             if (!m_filter.matches(reader))
                 continue;
@@ -334,7 +342,7 @@ QVariant Dataset::value(const QString &field) const
         return buffer->value(i);
     if (m_visible.isEmpty())
         return QVariant(m_fieldTypes.value(i));
-    return m_rows.at(m_visible.at(m_current)).at(i);
+    return m_columns.at(i).at(m_visible.at(m_current));
 }
 
 bool Dataset::isNull(const QString &field) const
@@ -366,8 +374,12 @@ QString Dataset::displayText(const QVariant &v)
 
 QLocale Dataset::displayLocale()
 {
-    QLocale ru(QLocale::Russian, QLocale::Russia);
-    ru.setNumberOptions(QLocale::OmitGroupSeparator);
+    // Made once: reports format every cell with it.
+    static const QLocale ru = [] {
+        QLocale l(QLocale::Russian, QLocale::Russia);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
     return ru;
 }
 
@@ -399,7 +411,7 @@ QVariant Dataset::valueAt(int row, int field) const
 {
     if (row < 0 || row >= m_visible.size() || field < 0 || field >= m_fieldNames.size())
         return QVariant();
-    return m_rows.at(m_visible.at(row)).at(field);
+    return m_columns.at(field).at(m_visible.at(row));
 }
 
 void Dataset::setFilter(const QString &text)
@@ -435,7 +447,7 @@ bool Dataset::locate(const QString &field, const QVariant &wanted)
     const int i = fieldIndex(field);
     requireField(i, field);
     for (int r = 0; r < m_visible.size(); ++r) {
-        const QVariant v = m_rows.at(m_visible.at(r)).at(i);
+        const QVariant v = m_columns.at(i).at(m_visible.at(r));
         if (v.isNull())
             continue;
         bool match = false;
@@ -457,14 +469,32 @@ bool Dataset::locate(const QString &field, const QVariant &wanted)
 
 int Dataset::appendRow(const QVector<QVariant> &values)
 {
-    m_rows.append(values);
-    m_visible.append(m_rows.size() - 1);
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_columns[c].append(values.value(c, QVariant(m_columns.at(c).type())));
+    m_visible.append(m_rowCount++);
     return m_visible.size() - 1;
+}
+
+void Dataset::setRowValues(int sourceRow, const QVector<QVariant> &values)
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_columns[c].set(sourceRow, values.value(c, QVariant(m_columns.at(c).type())));
+}
+
+QVector<QVariant> Dataset::rowValues(int sourceRow) const
+{
+    QVector<QVariant> values;
+    values.reserve(m_columns.size());
+    for (const ColumnValues &column : m_columns)
+        values.append(column.at(sourceRow));
+    return values;
 }
 
 void Dataset::removeSourceRow(int source)
 {
-    m_rows.remove(source);
+    for (ColumnValues &column : m_columns)
+        column.remove(source);
+    --m_rowCount;
     QVector<int> visible;
     for (int r : std::as_const(m_visible)) {
         if (r == source)

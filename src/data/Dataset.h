@@ -1,6 +1,7 @@
 // Queries fetched whole into the client, walked, filtered and located there.
 #pragma once
 
+#include "ColumnValues.h"
 #include "RowFilter.h"
 #include "Statement.h"
 
@@ -127,13 +128,13 @@ protected:
     bool readInBulk(const QString &text, statement::Decimals decimals, bulk_read::Rows *rows);
     void compareWithQuery(const QString &text, statement::Decimals decimals, const bulk_read::Rows &bulk);
     void applyFilter();
-    void setRowValues(int sourceRow, const QVector<QVariant> &values) { m_rows[sourceRow] = values; }
+    void setRowValues(int sourceRow, const QVector<QVariant> &values);
     int appendRow(const QVector<QVariant> &values);
     void removeSourceRow(int sourceRow);
     int sourceRow(int visibleRow) const { return m_visible.value(visibleRow, -1); }
     int visibleRowOf(int sourceRow) const { return m_visible.indexOf(sourceRow); }
     void adoptFields(const QStringList &names, const QVector<QMetaType> &types);
-    const QVector<QVariant> &rowValues(int sourceRow) const { return m_rows.at(sourceRow); }
+    QVector<QVariant> rowValues(int sourceRow) const;
     void moveTo(int row);
     void requireField(int index, const QString &name) const;
     // Called before the rows are discarded or fetched anew.
@@ -149,7 +150,8 @@ private:
     QStringList m_fieldNames;
     QVector<QMetaType> m_fieldTypes;
     QHash<QString, int> m_fieldIndex; // lower-case name -> column
-    QVector<QVector<QVariant>> m_rows;
+    QVector<ColumnValues> m_columns;
+    int m_rowCount = 0;
     QVector<int> m_visible;
     int m_current = 0;
     bool m_eof = true;

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 
 #include <cmath>
+#include <memory>
 
 namespace report {
 
@@ -60,7 +61,13 @@ Rows rowsOf(const Dataset *dataset)
 {
     Rows rows;
     rows.count = dataset->recordCount();
-    rows.value = [dataset](int row, const QString &name) { return dataset->valueAt(row, dataset->fieldIndex(name)); };
+    // A layout reads the same few fields in every row: each is looked up once.
+    rows.value = [dataset, indexes = std::make_shared<QHash<QString, int>>()](int row, const QString &name) {
+        auto it = indexes->constFind(name);
+        if (it == indexes->cend())
+            it = indexes->insert(name, dataset->fieldIndex(name));
+        return dataset->valueAt(row, *it);
+    };
     return rows;
 }
 

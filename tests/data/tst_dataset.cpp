@@ -2,6 +2,7 @@
 // fields and parameters by name, filters, locate, table edits, the model.
 #include "TestSupport.h"
 
+#include "data/ColumnValues.h"
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
@@ -247,6 +248,49 @@ private slots:
             const Reading bulk = readWith(Dataset::ReadPath::Bulk, text, params, false);
             const int column = int(bulk.names.indexOf(QStringLiteral("long_text")));
             QCOMPARE(bulk.rows.at(2).at(column).toString(), QStringLiteral("строка ").repeated(3000) + QLatin1Char('3'));
+        }
+    }
+
+    void columnValuesGiveBackWhatWasStored()
+    {
+        // A column and a plain list of variants take the same appends, edits
+        // and removals; the column gives back exactly the list's variants.
+        const QVariant intNull{QMetaType(QMetaType::Int)};
+        const QVector<QVector<QVariant>> steps = {
+            {intNull, 5, intNull, -7},                                   // integers among typed nulls
+            {intNull, intNull, QStringLiteral("x"), 3},                  // nulls first, then mixed kinds
+            {QDate(2026, 12, 13), QDate(), QVariant(QMetaType(QMetaType::QDate))}, // an invalid date is a value
+            {2.5, QVariant(), 1.0e300, QVariant(QMetaType(QMetaType::QString))},   // untyped and foreign nulls
+            {QStringLiteral("Иванов"), QString(), QStringLiteral("Иванов")},
+            {qlonglong(1) << 40, uint(7), true},
+        };
+        for (const QVector<QVariant> &values : steps) {
+            const QMetaType type = values.first().metaType();
+            ColumnValues column(type);
+            QVector<QVariant> expected;
+            for (const QVariant &v : values) {
+                column.append(v);
+                expected.append(v);
+            }
+            // Edits: a value of the column's kind, a typed null, a text.
+            column.set(0, values.last());
+            expected[0] = values.last();
+            column.set(1, QVariant(type));
+            expected[1] = QVariant(type);
+            column.remove(0);
+            expected.remove(0);
+            column.appendNull();
+            expected.append(QVariant(type));
+            column.set(column.size() - 1, QStringLiteral("текст"));
+            expected.last() = QStringLiteral("текст");
+            QCOMPARE(column.size(), expected.size());
+            for (int r = 0; r < expected.size(); ++r) {
+                const QVariant got = column.at(r);
+                QVERIFY2(got.metaType() == expected.at(r).metaType() && got.isNull() == expected.at(r).isNull()
+                             && (got.isNull() || got == expected.at(r)),
+                         qPrintable(QStringLiteral("%1, row %2: %3").arg(QString::fromLatin1(type.name())).arg(r).arg(got.toString())));
+                QCOMPARE(column.isNull(r), expected.at(r).isNull());
+            }
         }
     }
 
