@@ -13,9 +13,22 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+// The process's peak resident memory so far, in MiB.
+static double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(qEnvironmentVariableIsSet("RSS") ? "VmRSS:" : "VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 int main(int argc, char *argv[])
 {
@@ -40,10 +53,12 @@ int main(int argc, char *argv[])
     TForm20 layoutForm;
     QTemporaryDir folder;
 
+    const double before = peakMiB();
     QElapsedTimer clock;
     clock.start();
     summary::prepare(summary::Report::WorkersDetail, QDate(year, month, 1), QDate(year, month + 1, 1), summary::ProductKind::All);
     const double query = clock.nsecsElapsed() / 1e9;
+    const double afterQuery = peakMiB();
     clock.restart();
     // Laid out and painted page by page, as smena --report writes it.
     const int pages = report::writePdf(layoutForm.layout(), report::rowsOf(layoutForm.query()),
@@ -51,9 +66,10 @@ int main(int argc, char *argv[])
     const double layoutAndPdf = clock.nsecsElapsed() / 1e9;
     const int records = layoutForm.query()->recordCount();
     out << QStringLiteral("Detailed report by workers: %1 records, %2 pages; query %3 s, layout and PDF %4 s (%5 pages/s); "
-                          "total %6 s")
+                          "total %6 s; peak memory %7 MiB (%8 before the report, %9 after its query)")
                .arg(records).arg(pages).arg(query, 0, 'f', 3).arg(layoutAndPdf, 0, 'f', 3)
                .arg(pages / layoutAndPdf, 0, 'f', 0).arg(query + layoutAndPdf, 0, 'f', 3)
+               .arg(peakMiB(), 0, 'f', 0).arg(before, 0, 'f', 0).arg(afterQuery, 0, 'f', 0)
         << Qt::endl;
     return 0;
 }

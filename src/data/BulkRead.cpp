@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace bulk_read {
 
@@ -285,6 +286,40 @@ struct Released
     ~Released() { release(statement); }
 };
 
+// psqlODBC's own connection options: read results through a cursor, so many rows a fetch.
+constexpr SQLINTEGER UseDeclareFetch = 65539;
+constexpr SQLINTEGER DeclareFetchRows = 65541;
+constexpr SQLLEN PieceRows = 2000;
+
+// The driver reads through a cursor while this lives, and as before after.
+// Another driver refuses the option, and reads whole as always.
+class ReadInPieces
+{
+public:
+    explicit ReadInPieces(SQLHDBC connection) : m_connection(connection)
+    {
+        SQLGetConnectAttr(connection, UseDeclareFetch, &m_wasOn, 0, nullptr);
+        SQLGetConnectAttr(connection, DeclareFetchRows, &m_rows, 0, nullptr);
+        m_set = SQL_SUCCEEDED(SQLSetConnectAttr(connection, DeclareFetchRows, reinterpret_cast<SQLPOINTER>(PieceRows), 0))
+             && SQL_SUCCEEDED(SQLSetConnectAttr(connection, UseDeclareFetch, reinterpret_cast<SQLPOINTER>(SQLLEN(1)), 0));
+    }
+    ~ReadInPieces()
+    {
+        if (!m_set)
+            return;
+        SQLSetConnectAttr(m_connection, UseDeclareFetch, reinterpret_cast<SQLPOINTER>(SQLLEN(m_wasOn)), 0);
+        SQLSetConnectAttr(m_connection, DeclareFetchRows, reinterpret_cast<SQLPOINTER>(SQLLEN(m_rows)), 0);
+    }
+    ReadInPieces(const ReadInPieces &) = delete;
+    ReadInPieces &operator=(const ReadInPieces &) = delete;
+
+private:
+    SQLHDBC m_connection;
+    SQLINTEGER m_wasOn = 0;
+    SQLINTEGER m_rows = 100;
+    bool m_set = false;
+};
+
 SQLHSTMT newStatement(void *connectionHandle, QString *message)
 {
     SQLHSTMT statement = SQL_NULL_HSTMT;
@@ -305,9 +340,10 @@ PreparedStatements::~PreparedStatements()
         SQLFreeHandle(SQL_HANDLE_STMT, m_direct);
 }
 
-void *PreparedStatements::prepared(const QString &text, QString *message)
+void *PreparedStatements::prepared(const QString &text, bool inPieces, QString *message)
 {
-    if (void *known = m_prepared.value(text))
+    const QPair<QString, bool> key(text, inPieces);
+    if (void *known = m_prepared.value(key))
         return known;
     SQLHSTMT statement = newStatement(m_connection, message);
     if (!statement)
@@ -318,7 +354,7 @@ void *PreparedStatements::prepared(const QString &text, QString *message)
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
         return nullptr;
     }
-    m_prepared.insert(text, statement);
+    m_prepared.insert(key, statement);
     return statement;
 }
 
@@ -330,7 +366,7 @@ void *PreparedStatements::direct(QString *message)
 }
 
 Outcome read(Connection &connection, const QString &text, const QVector<QVariant> *values,
-             statement::Decimals decimals, Rows *out, QString *message)
+             statement::Decimals decimals, Whole whole, Rows *out, QString *message)
 {
     QVector<Parameter> parameters(values ? values->size() : 0);
     for (int i = 0; i < parameters.size(); ++i)
@@ -340,7 +376,12 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
     if (!statements)
         return Outcome::Unsupported;
 
-    SQLHSTMT statement = values ? statements->prepared(text, message) : statements->direct(message);
+    // Declared first, so the statement is put back (its cursor closed)
+    // before the driver reads whole again.
+    std::optional<ReadInPieces> pieces;
+    if (whole == Whole::InPieces)
+        pieces.emplace(static_cast<SQLHDBC>(statements->connectionHandle()));
+    SQLHSTMT statement = values ? statements->prepared(text, whole == Whole::InPieces, message) : statements->direct(message);
     if (!statement)
         return Outcome::Refused;
     const Released released{statement};

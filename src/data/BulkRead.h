@@ -52,14 +52,16 @@ public:
     PreparedStatements &operator=(const PreparedStatements &) = delete;
 
     void *connectionHandle() const { return m_connection; }
-    // The prepared statement of a text; null with a message when the driver refuses it.
-    void *prepared(const QString &text, QString *message);
+    // The prepared statement of a text, for reading whole or through a cursor
+    // (the driver decides which when preparing); null with a message when the
+    // driver refuses it.
+    void *prepared(const QString &text, bool inPieces, QString *message);
     // A statement handle for texts sent as they stand.
     void *direct(QString *message);
 
 private:
     void *m_connection;
-    QHash<QString, void *> m_prepared;
+    QHash<QPair<QString, bool>, void *> m_prepared;
     void *m_direct = nullptr;
 };
 
@@ -75,7 +77,12 @@ enum class Outcome {
 // types and names come out as the Qt SQL driver gives them (numeric columns
 // as doubles, or as their exact texts with Decimals::Exact); texts longer than
 // their bound buffer are read whole.
+//
+// In pieces, the driver reads the result through a cursor a block at a time
+// instead of holding all of it at once: for results of many thousand rows,
+// where the driver's copy would be the larger part of the memory a read takes.
+enum class Whole { AtOnce, InPieces };
 Outcome read(Connection &connection, const QString &text, const QVector<QVariant> *values,
-             statement::Decimals decimals, Rows *rows, QString *message);
+             statement::Decimals decimals, Whole whole, Rows *rows, QString *message);
 
 } // namespace bulk_read

@@ -110,7 +110,8 @@ bool Dataset::readInBulk(const QString &text, statement::Decimals decimals, bulk
     bulk_read::Outcome outcome = bulk_read::Outcome::Read;
     statement::runAttempts(*m_connection, text, [&](QString *failure) {
         outcome = bulk_read::read(*m_connection, names.isEmpty() ? text : rewritten, names.isEmpty() ? nullptr : &values,
-                                  decimals, rows, failure);
+                                  decimals, m_manyRows ? bulk_read::Whole::InPieces : bulk_read::Whole::AtOnce,
+                                  rows, failure);
         return outcome != bulk_read::Outcome::Refused;
     });
     return outcome == bulk_read::Outcome::Read;

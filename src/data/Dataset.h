@@ -111,6 +111,9 @@ public:
     enum class ReadPath { Bulk, Query };
     static void setReadPath(ReadPath path);
     static ReadPath readPath();
+    // A result of many thousand rows (a report's month) is read through a
+    // cursor a block at a time, so the driver never holds all of it at once.
+    void setManyRows(bool many) { m_manyRows = many; }
     // Whether the last fetch read its rows in blocks.
     bool readInBlocks() const { return m_readInBlocks; }
     QString keyField() const { return m_keyField; }
@@ -162,4 +165,5 @@ private:
     QString m_keyField = QStringLiteral("id");
     bool m_exactDecimals = false;
     bool m_readInBlocks = false;
+    bool m_manyRows = false;
 };

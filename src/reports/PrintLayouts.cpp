@@ -229,6 +229,8 @@ PrintLayoutForm::PrintLayoutForm(const char *name, const char *queryName, const 
     setObjectName(QLatin1String(name));
     m_query->setObjectName(QLatin1String(queryName));
     m_query->setSqlLines(lines);
+    // A month of a plant's records: tens of thousands of rows.
+    m_query->setManyRows(true);
     for (int i = 1; i <= dateParameters; ++i)
         m_query->declareParam(QStringLiteral("data%1").arg(i), ParamList::Type::DateTime);
 }

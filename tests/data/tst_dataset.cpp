@@ -41,12 +41,14 @@ class TestDataset : public QObject
         QVector<QVector<QVariant>> rows;
         QString refusal;
     };
-    Reading readWith(Dataset::ReadPath path, const QString &text, const QVariantMap &params, bool exact)
+    Reading readWith(Dataset::ReadPath path, const QString &text, const QVariantMap &params, bool exact,
+                     bool manyRows = false)
     {
         Dataset::setReadPath(path);
         Dataset q(module->ADO_DB);
         q.setSql(text);
         q.setExactDecimals(exact);
+        q.setManyRows(manyRows);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             q.setParam(it.key(), it.value());
         Reading r;
@@ -222,8 +224,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QVariantMap, params);
         QFETCH(int, expectedRows);
-        for (const bool exact : {false, true}) {
-            const Reading bulk = readWith(Dataset::ReadPath::Bulk, text, params, exact);
+        for (const int variant : {0, 1, 2}) {
+            // Exact decimals or not; read whole or through a cursor.
+            const bool exact = variant == 1;
+            const Reading bulk = readWith(Dataset::ReadPath::Bulk, text, params, exact, variant == 2);
             const Reading byValue = readWith(Dataset::ReadPath::Query, text, params, exact);
             QCOMPARE(bulk.refusal, byValue.refusal);
             QCOMPARE(bulk.refusal.isEmpty(), expectedRows >= 0);
@@ -235,7 +239,7 @@ private slots:
                 for (int c = 0; c < bulk.names.size(); ++c) {
                     const QVariant &a = bulk.rows.at(r).at(c);
                     const QVariant &b = byValue.rows.at(r).at(c);
-                    const QString where = QStringLiteral("row %1, %2, exact %3").arg(r).arg(bulk.names.at(c)).arg(exact);
+                    const QString where = QStringLiteral("row %1, %2, variant %3").arg(r).arg(bulk.names.at(c)).arg(variant);
                     QVERIFY2(a.isNull() == b.isNull() && a.metaType() == b.metaType() && (a.isNull() || a == b),
                              qPrintable(where + QStringLiteral(": ") + a.toString().left(80) + QLatin1Char(' ')
                                         + QString::fromLatin1(a.metaType().name()) + QStringLiteral(" / ")
@@ -309,6 +313,34 @@ private slots:
         q.close();
         q.open();
         QCOMPARE(q.asInt(QStringLiteral("cnt")), 0);
+    }
+
+    void readThroughACursorLeavesNoTransaction()
+    {
+        // The driver reads a long result through a cursor, which needs a
+        // transaction of its own; after it, a write on its own must still be
+        // committed at once, and a transaction must still be the caller's.
+        Dataset many(module->ADO_DB);
+        many.setManyRows(true);
+        many.setSql(QStringLiteral("select g, repeat('x', g % 50) as t from generate_series(1, 5000) g where g > :from"));
+        many.setParam(QStringLiteral("from"), 0);
+        many.open();
+        QVERIFY(many.readInBlocks());
+        QCOMPARE(many.recordCount(), 5000);
+        Command write(module->ADO_DB);
+        write.execute(QStringLiteral("insert into public.sample (name) values ('Эпсилон')"));
+        QCOMPARE(queryValue(*db, QStringLiteral("select count(*) from public.sample where name = 'Эпсилон'")).toInt(), 1);
+
+        module->ADO_DB->beginTransaction();
+        write.execute(QStringLiteral("insert into public.sample (name) values ('Дзета')"));
+        many.close();
+        many.setParam(QStringLiteral("from"), 4990);
+        many.open();
+        QCOMPARE(many.recordCount(), 10);
+        module->ADO_DB->rollbackTransaction();
+        QCOMPARE(queryValue(*db, QStringLiteral("select count(*) from public.sample where name = 'Дзета'")).toInt(), 0);
+        write.execute(QStringLiteral("delete from public.sample where name = 'Эпсилон'"));
+        QCOMPARE(queryValue(*db, QStringLiteral("select count(*) from public.sample where name = 'Эпсилон'")).toInt(), 0);
     }
 
     void filtersAndLocate()
