@@ -16,23 +16,37 @@
 
 namespace bulk_read {
 
+size_t qHash(const SharedTexts::Key &key, size_t seed) noexcept
+{
+    // FNV-1a over the UTF-16 units.
+    size_t h = 1469598103934665603ULL ^ seed;
+    for (const QChar c : key.text) {
+        h ^= c.unicode();
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
 QString SharedTexts::text(int column, QStringView view)
 {
+    QString &last = m_last[column];
+    if (!last.isNull() && QStringView(last) == view)
+        return last;
     if (!m_sharing.at(column))
-        return view.toString();
-    QHash<QStringView, QString> &seen = m_seen[column];
-    const auto known = seen.constFind(view);
+        return last = view.toString();
+    QHash<Key, QString> &seen = m_seen[column];
+    const auto known = seen.constFind(Key{view});
     if (known != seen.cend())
-        return *known;
+        return last = *known;
     QString kept = view.toString();
     if (seen.size() < Limit) {
         // The key views the kept text's characters, which never move.
-        seen.insert(QStringView(kept), kept);
+        seen.insert(Key{QStringView(kept)}, kept);
     } else {
         m_sharing[column] = false;
         seen.clear();
     }
-    return kept;
+    return last = kept;
 }
 
 namespace {
@@ -440,6 +454,8 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
         resultRows = 1000;
     const SQLULEN block = SQLULEN(
         std::clamp<SQLLEN>(std::min<SQLLEN>(BlockBytes / std::max<SQLLEN>(rowBytes, 1), resultRows), 1, 1000));
+    for (ColumnValues &values : rows.columns)
+        values.reserve(int(std::min<SQLLEN>(resultRows, 1 << 20)));
     for (int i = 0; i < columns.size(); ++i) {
         Column &c = columns[i];
         c.values = QByteArray(qsizetype(c.width * SQLLEN(block)), Qt::Uninitialized);

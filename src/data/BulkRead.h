@@ -32,14 +32,25 @@ struct Rows
 class SharedTexts
 {
 public:
-    explicit SharedTexts(int columns) : m_seen(columns), m_sharing(columns, true) {}
+    explicit SharedTexts(int columns) : m_seen(columns), m_last(columns), m_sharing(columns, true) {}
     QString text(int column, QStringView text);
+
+    // A text's characters as a key, hashed cheaply: the texts are short and
+    // the hash is asked once a cell.
+    struct Key
+    {
+        QStringView text;
+        bool operator==(const Key &other) const { return text == other.text; }
+    };
 
 private:
     static constexpr int Limit = 4096;
-    QVector<QHash<QStringView, QString>> m_seen; // views into the kept texts
+    QVector<QHash<Key, QString>> m_seen; // views into the kept texts
+    QVector<QString> m_last;             // sorted lists repeat a text row after row
     QVector<bool> m_sharing;
 };
+
+size_t qHash(const SharedTexts::Key &key, size_t seed = 0) noexcept;
 
 // The statements this reader prepared on one opening of a connection. They
 // belong to that ODBC connection handle and are freed before it closes.

@@ -63,6 +63,9 @@ public:
 
     // The shift list of shift 1..4.
     Dataset *shiftList(int shift) const;
+    // The text the shift lists were first written with; they now find each
+    // record's worker by hash, with the same rows.
+    static QStringList shiftListReferenceLines(int shift);
     // "coalesce(d1,0)+…+coalesce(d31,0)": the hours of a timesheet row.
     static QString dayHoursSum();
     // "d1,d2,…,d31": the day cells of a timesheet row.

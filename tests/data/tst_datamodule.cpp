@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/Table.h"
 #include "data/DataModule.h"
+#include "PlantGenerator.h"
 
 #include <QDate>
 #include <QtTest>
@@ -93,6 +94,54 @@ private slots:
         TDataModule6 fresh;
         QCOMPARE(fresh.Smena1->param(QStringLiteral("ok")).toString(), QStringLiteral("ok"));
         QCOMPARE(fresh.Smena3->param(QStringLiteral("ok")).toString(), QStringLiteral("ta"));
+    }
+
+    void shiftListsAsFirstWrittenOnAGeneratedPlant()
+    {
+        // The shift lists find each record's worker by hash; on a generated
+        // plant they give the rows of the text they were first written with,
+        // in the same order, also where a worker's id is another person's
+        // personnel code (the record then shows under both).
+        TestDatabase plantDb(TestDatabase::Content::Schema);
+        auto plantModule = connectedDataModule(plantDb);
+        plant::generate(*plantModule, 40, 3, 2026);
+        execSql(plantDb, QStringLiteral(
+            "update cmn_contractor.person set s_code = (select min(id) from cmn_contractor.person)::text "
+            "where id = (select max(id) from cmn_contractor.person)"));
+        const auto rowsOf = [&](const QStringList &lines, int shift, const QDate &day, const QString &ok) {
+            Dataset q(plantModule->ADO_DB);
+            q.setSqlLines(lines);
+            q.setParam(QStringLiteral("data"), day);
+            q.setParam(QStringLiteral("ok"), ok);
+            q.open();
+            QStringList rows, order;
+            for (int r = 0; r < q.recordCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < q.fieldNames().size(); ++c)
+                    cells.append(q.fieldNames().at(c) + QLatin1Char('=') + Dataset::displayText(q.valueAt(r, c)));
+                rows.append(cells.join(QLatin1Char('|')));
+                QStringList key{Dataset::displayText(q.valueAt(r, q.fieldIndex(QStringLiteral("fio"))))};
+                if (shift == 1)
+                    for (const char *f : {"marka", "vid", "naimen", "color"})
+                        key.append(Dataset::displayText(q.valueAt(r, q.fieldIndex(QLatin1String(f)))));
+                order.append(key.join(QLatin1Char('|')));
+            }
+            rows.sort();
+            return std::make_pair(rows, order);
+        };
+        int compared = 0;
+        for (const QDate &day : {QDate(2026, 3, 2), QDate(2026, 3, 16), QDate(2026, 3, 31), QDate(2026, 3, 1)})
+            for (int shift = 1; shift <= 4; ++shift)
+                for (const QString &ok : {QStringLiteral("ta"), QStringLiteral("ok")}) {
+                    const auto fast = rowsOf(plantModule->shiftList(shift)->sqlLines(), shift, day, ok);
+                    const auto reference = rowsOf(TDataModule6::shiftListReferenceLines(shift), shift, day, ok);
+                    QCOMPARE(fast.first, reference.first);
+                    QCOMPARE(fast.second, reference.second);
+                    compared += int(fast.first.size());
+                }
+        QVERIFY(compared > 120); // 40 records a weekday, one of them shown twice
+        plantModule.reset();
+        DataModule6 = module.get();
     }
 
     void hoursTimesheetsOpen()
