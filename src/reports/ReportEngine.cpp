@@ -4,13 +4,18 @@
 #include "data/Dataset.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QPageSize>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 namespace report {
 
@@ -61,12 +66,28 @@ Rows rowsOf(const Dataset *dataset)
 {
     Rows rows;
     rows.count = dataset->recordCount();
-    // A layout reads the same few fields in every row: each is looked up once.
-    rows.value = [dataset, indexes = std::make_shared<QHash<QString, int>>()](int row, const QString &name) {
-        auto it = indexes->constFind(name);
-        if (it == indexes->cend())
-            it = indexes->insert(name, dataset->fieldIndex(name));
-        return dataset->valueAt(row, *it);
+    // A layout reads the same few fields in every row, by names its items
+    // hold: each name is looked up once, and found again by its characters'
+    // address (the list keeps each name, so that address stays its own).
+    struct Known
+    {
+        QString name;
+        int index;
+    };
+    rows.value = [dataset, known = std::make_shared<QVector<Known>>()](int row, const QString &name) {
+        for (const Known &k : std::as_const(*known))
+            if (k.name.constData() == name.constData() && k.name.size() == name.size())
+                return dataset->valueAt(row, k.index);
+        for (const Known &k : std::as_const(*known))
+            if (k.name == name) {
+                // A name made afresh at each call is not kept again and again.
+                if (known->size() < 64)
+                    known->append({name, k.index});
+                return dataset->valueAt(row, k.index);
+            }
+        const int index = dataset->fieldIndex(name);
+        known->append({name, index});
+        return dataset->valueAt(row, index);
     };
     return rows;
 }
@@ -299,47 +320,139 @@ QVector<Page> paginate(const Layout &layout, const Rows &rows)
     return pages;
 }
 
+namespace {
+
+// A report's fonts, by size and weight, made once.
+QFont reportFont(double size, bool bold)
+{
+    static QHash<QPair<double, bool>, QFont> fonts;
+    const QPair<double, bool> key(size, bold);
+    auto font = fonts.find(key);
+    if (font == fonts.end()) {
+        QFont made(QStringLiteral("Arial"));
+        made.setPointSizeF(size);
+        made.setBold(bold);
+        font = fonts.insert(key, made);
+    }
+    return *font;
+}
+
+// One line of text in a cell, placed as QPainter::drawText(rect, AlignVCenter
+// | alignment | TextSingleLine) places it, from glyphs shaped once per text,
+// font and resolution: a report prints the same names and figures thousands
+// of times, and shaping them was most of the time its pages took.
+void drawCellText(QPainter &painter, double size, bool bold, const QRect &rect, Qt::Alignment alignment,
+                  const QString &text)
+{
+    // Engines that record texts as texts (a print preview's pictures) get
+    // them as texts.
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine || (engine->type() != QPaintEngine::Pdf && engine->type() != QPaintEngine::Raster)) {
+        painter.setFont(reportFont(size, bold));
+        painter.drawText(rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), text);
+        return;
+    }
+    struct Key
+    {
+        double size;
+        bool bold;
+        int dpi;
+        QString text;
+        bool operator==(const Key &o) const
+        {
+            return size == o.size && bold == o.bold && dpi == o.dpi && text == o.text;
+        }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &k) const noexcept
+        {
+            // FNV-1a: the texts are short, and a page asks for hundreds.
+            size_t h = 1469598103934665603ULL ^ (size_t(k.size * 8) << 17) ^ (size_t(k.dpi) << 1) ^ size_t(k.bold);
+            for (const QChar c : k.text) {
+                h ^= c.unicode();
+                h *= 1099511628211ULL;
+            }
+            return h;
+        }
+    };
+    struct Shaped
+    {
+        QList<QGlyphRun> runs;
+        qreal width = 0;
+        qreal height = 0;
+    };
+    static std::unordered_map<Key, Shaped, KeyHash> cache;
+    QPaintDevice *device = painter.device();
+    Key key{size, bold, device ? device->logicalDpiY() : 0, text};
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 50000)
+            cache.clear();
+        const QFont font = reportFont(size, bold);
+        QTextLayout layout(text, font, device);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        it = cache.emplace(std::move(key), Shaped{layout.glyphRuns(), line.naturalTextWidth(),
+                                                  QFontMetricsF(font, device).height()}).first;
+    }
+    const Shaped &shaped = it->second;
+    qreal x = rect.left();
+    if (alignment & Qt::AlignRight)
+        x = rect.left() + rect.width() - shaped.width;
+    else if (alignment & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - shaped.width) / 2;
+    const qreal y = rect.top() + (rect.height() - shaped.height) / 2;
+    // Like drawText, a text wider than its cell is cut at the cell's edge.
+    const bool clip = shaped.width > rect.width() || shaped.height > rect.height();
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (const QGlyphRun &run : shaped.runs)
+        painter.drawGlyphRun(QPointF(x, y), run);
+    if (clip)
+        painter.restore();
+}
+
+} // namespace
+
 void paintPage(QPainter &painter, const Page &page)
 {
     painter.save();
-    for (const Placed &p : page) {
+    // Backgrounds first, then every rule of the page in one call, then the
+    // texts: items do not overlap, and a PDF gets one pen and one path of
+    // lines instead of a state change per cell.
+    for (const Placed &p : page)
         if (p.background.isValid())
             painter.fillRect(p.rect, p.background);
+    QVector<QLine> lines;
+    lines.reserve(page.size() * 2);
+    for (const Placed &p : page) {
+        const QRect r = p.rect.adjusted(0, 0, -1, -1);
         if (p.box) {
-            painter.setPen(QPen(Qt::black, 1));
-            painter.drawRect(p.rect.adjusted(0, 0, -1, -1));
+            lines.append({r.topLeft(), r.topRight()});
+            lines.append({r.topRight(), r.bottomRight()});
+            lines.append({r.bottomRight(), r.bottomLeft()});
+            lines.append({r.bottomLeft(), r.topLeft()});
         }
         if (p.sides) {
-            painter.setPen(QPen(Qt::black, 1));
-            painter.drawLine(p.rect.topLeft(), p.rect.bottomLeft());
-            painter.drawLine(p.rect.topRight(), p.rect.bottomRight());
+            lines.append({p.rect.topLeft(), p.rect.bottomLeft()});
+            lines.append({p.rect.topRight(), p.rect.bottomRight()});
         }
-        if (p.ruleBelow) {
-            painter.setPen(QPen(Qt::black, 1));
-            painter.drawLine(p.rect.bottomLeft(), p.rect.bottomRight());
-        }
-        if (p.ruleAbove) {
-            painter.setPen(QPen(Qt::black, 1));
-            painter.drawLine(p.rect.topLeft(), p.rect.topRight());
-        }
-        if (!p.text.isEmpty()) {
-            // A report uses a handful of fonts: made once, set only when they change.
-            static QHash<QPair<double, bool>, QFont> fonts;
-            const QPair<double, bool> key(p.fontSize, p.bold);
-            auto font = fonts.find(key);
-            if (font == fonts.end()) {
-                QFont made(QStringLiteral("Arial"));
-                made.setPointSizeF(p.fontSize);
-                made.setBold(p.bold);
-                font = fonts.insert(key, made);
-            }
-            if (painter.font() != *font)
-                painter.setFont(*font);
-            if (painter.pen() != QPen(Qt::black))
-                painter.setPen(Qt::black);
-            painter.drawText(p.rect, int(p.alignment | Qt::AlignVCenter | Qt::TextSingleLine), p.text);
-        }
+        if (p.ruleBelow)
+            lines.append({p.rect.bottomLeft(), p.rect.bottomRight()});
+        if (p.ruleAbove)
+            lines.append({p.rect.topLeft(), p.rect.topRight()});
     }
+    painter.setPen(QPen(Qt::black, 1));
+    if (!lines.isEmpty())
+        painter.drawLines(lines);
+    for (const Placed &p : page)
+        if (!p.text.isEmpty())
+            drawCellText(painter, p.fontSize, p.bold, p.rect, p.alignment, p.text);
     painter.restore();
 }
 

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QAction>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QSet>
@@ -217,6 +218,55 @@ private slots:
             }
         }
         QVERIFY(continued > 0);
+    }
+
+    void cellTextsAsQtPlacesThem()
+    {
+        // Texts are drawn from glyphs shaped once; a page must look exactly
+        // as QPainter::drawText places the same texts in the same cells:
+        // each alignment, bold, two sizes, a text cut at its cell's edge,
+        // one printed twice (the second from the shaped glyphs).
+        report::Page page;
+        const QStringList texts = {QStringLiteral("Рабочий 2046"), QStringLiteral("1144,00"), QStringLiteral("Итого по Рабочий 2046:"),
+                                   QStringLiteral("Очень длинный текст, который не помещается в клетку"), QStringLiteral("1144,00")};
+        const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+        int y = 10;
+        for (int i = 0; i < texts.size() * 3; ++i, y += 22) {
+            report::Placed p;
+            p.rect = QRect(15 + (i % 2) * 3, y, i % 5 == 3 ? 90 : 220, 18 + i % 3);
+            p.text = texts.at(i % texts.size());
+            p.alignment = alignments[i % 3];
+            p.fontSize = i % 2 ? 9 : 10;
+            p.bold = i % 4 == 1;
+            page.append(p);
+        }
+        // At 96 per inch, as reports are written to PDF and shown in the
+        // preview. (At other resolutions a text cut at a right-aligned cell's
+        // edge may sit a pixel apart.)
+        for (const int dpi : {96}) {
+            QImage shaped(300, y + 10, QImage::Format_RGB32), reference(shaped.size(), QImage::Format_RGB32);
+            for (QImage *image : {&shaped, &reference}) {
+                image->setDotsPerMeterX(qRound(dpi / 0.0254));
+                image->setDotsPerMeterY(qRound(dpi / 0.0254));
+                image->fill(Qt::white);
+            }
+            for (int round = 0; round < 2; ++round) { // the second round reads the shaped glyphs back
+                shaped.fill(Qt::white);
+                QPainter painter(&shaped);
+                report::paintPage(painter, page);
+            }
+            QPainter painter(&reference);
+            painter.setPen(Qt::black);
+            for (const report::Placed &p : std::as_const(page)) {
+                QFont font(QStringLiteral("Arial"));
+                font.setPointSizeF(p.fontSize);
+                font.setBold(p.bold);
+                painter.setFont(font);
+                painter.drawText(p.rect, int(p.alignment | Qt::AlignVCenter | Qt::TextSingleLine), p.text);
+            }
+            painter.end();
+            QVERIFY2(shaped == reference, qPrintable(QStringLiteral("at %1 dpi").arg(dpi)));
+        }
     }
 
     void emptyReportStillPrints()
