@@ -35,6 +35,8 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     ExcelWriter writer;
+    // Saved as the command-line export saves: no box to answer.
+    writer.setTargetFile(folder.filePath(QStringLiteral("bench.xlsx")));
     writer.OpenWorkbook(QString());
     writer.SetVisible(false);
     for (int c = 1; c <= columns; ++c)

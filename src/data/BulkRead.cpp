@@ -379,6 +379,15 @@ void *PreparedStatements::direct(QString *message)
     return m_direct;
 }
 
+bool canBind(const QVector<QVariant> &values)
+{
+    Parameter p;
+    for (const QVariant &v : values)
+        if (!makeParameter(v, &p))
+            return false;
+    return true;
+}
+
 Outcome read(Connection &connection, const QString &text, const QVector<QVariant> *values,
              statement::Decimals decimals, Whole whole, Rows *out, QString *message)
 {

@@ -76,10 +76,14 @@ private:
     void *m_direct = nullptr;
 };
 
+// Whether every value is of a type this reader binds (numbers, texts, days,
+// yes/no and nulls); a statement with another goes through a Qt query.
+bool canBind(const QVector<QVariant> &values);
+
 enum class Outcome {
     Read,
     Refused,    // the driver's or server's message in *message
-    Unsupported // a parameter of a type this reader does not bind: use a query
+    Unsupported // nothing was run: a parameter of a type this reader does not bind, or no driver handle
 };
 
 // Runs a reading statement with positional markers (?) and their values in

@@ -107,6 +107,8 @@ bool Dataset::readInBulk(const QString &text, statement::Decimals decimals, bulk
     QStringList names;
     const QString rewritten = statement::rewritePlaceholders(text, &names);
     const QVector<QVariant> values = statement::positionalValues(names, m_params);
+    if (!bulk_read::canBind(values))
+        return false;
     bulk_read::Outcome outcome = bulk_read::Outcome::Read;
     statement::runAttempts(*m_connection, text, [&](QString *failure) {
         outcome = bulk_read::read(*m_connection, names.isEmpty() ? text : rewritten, names.isEmpty() ? nullptr : &values,
