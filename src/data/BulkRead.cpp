@@ -100,46 +100,32 @@ bool makeParameter(const QVariant &value, Parameter *p)
 {
     const bool null = !value.isValid() || value.isNull();
     p->indicator = null ? SQL_NULL_DATA : 0;
+    const auto as = [p](SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, QByteArray data) {
+        p->cType = cType;
+        p->sqlType = sqlType;
+        p->size = size;
+        p->data = std::move(data);
+    };
     switch (value.isValid() ? value.metaType().id() : int(QMetaType::QString)) {
-    case QMetaType::Int:
-        p->cType = SQL_C_SLONG, p->sqlType = SQL_INTEGER, p->size = 15;
-        p->data = bytesOf(SQLINTEGER(value.toInt()));
-        break;
-    case QMetaType::UInt:
-        p->cType = SQL_C_ULONG, p->sqlType = SQL_NUMERIC, p->size = 15;
-        p->data = bytesOf(SQLUINTEGER(value.toUInt()));
-        break;
-    case QMetaType::LongLong:
-        p->cType = SQL_C_SBIGINT, p->sqlType = SQL_BIGINT, p->size = 20;
-        p->data = bytesOf(qint64(value.toLongLong()));
-        break;
-    case QMetaType::ULongLong:
-        p->cType = SQL_C_UBIGINT, p->sqlType = SQL_BIGINT, p->size = 20;
-        p->data = bytesOf(quint64(value.toULongLong()));
-        break;
-    case QMetaType::Double:
-        p->cType = SQL_C_DOUBLE, p->sqlType = SQL_DOUBLE, p->size = 15;
-        p->data = bytesOf(value.toDouble());
-        break;
-    case QMetaType::Bool:
-        p->cType = SQL_C_BIT, p->sqlType = SQL_BIT, p->size = 1;
-        p->data = bytesOf(static_cast<unsigned char>(value.toBool() ? 1 : 0));
-        break;
+    case QMetaType::Int: as(SQL_C_SLONG, SQL_INTEGER, 15, bytesOf(SQLINTEGER(value.toInt()))); break;
+    case QMetaType::UInt: as(SQL_C_ULONG, SQL_NUMERIC, 15, bytesOf(SQLUINTEGER(value.toUInt()))); break;
+    case QMetaType::LongLong: as(SQL_C_SBIGINT, SQL_BIGINT, 20, bytesOf(qint64(value.toLongLong()))); break;
+    case QMetaType::ULongLong: as(SQL_C_UBIGINT, SQL_BIGINT, 20, bytesOf(quint64(value.toULongLong()))); break;
+    case QMetaType::Double: as(SQL_C_DOUBLE, SQL_DOUBLE, 15, bytesOf(value.toDouble())); break;
+    case QMetaType::Bool: as(SQL_C_BIT, SQL_BIT, 1, bytesOf(static_cast<unsigned char>(value.toBool() ? 1 : 0))); break;
     case QMetaType::QDate: {
         const QDate d = value.toDate();
-        DATE_STRUCT s{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
-        p->cType = SQL_C_DATE, p->sqlType = SQL_DATE, p->size = 0;
-        p->data = bytesOf(s);
+        as(SQL_C_DATE, SQL_DATE, 0, bytesOf(DATE_STRUCT{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())}));
         break;
     }
     case QMetaType::QString: {
+        // Texts as UTF-16, long ones as long texts, as Qt's driver sends them.
         const QString s = value.toString();
-        p->data = QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * qsizetype(sizeof(SQLWCHAR)));
+        QByteArray units(reinterpret_cast<const char *>(s.utf16()), s.size() * qsizetype(sizeof(SQLWCHAR)));
         if (!null)
-            p->indicator = p->data.size();
-        p->cType = SQL_C_WCHAR;
-        p->sqlType = p->data.size() > 254 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        p->size = SQLULEN(p->data.size());
+            p->indicator = units.size();
+        const SQLULEN size = SQLULEN(units.size());
+        as(SQL_C_WCHAR, size > 254 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, size, std::move(units));
         break;
     }
     default:
@@ -170,77 +156,70 @@ constexpr SQLLEN BlockBytes = 2 * 1024 * 1024;
 Column describe(SQLSMALLINT sqlType, SQLULEN size, bool isUnsigned, statement::Decimals decimals)
 {
     Column c;
-    const auto text = [&](SQLULEN chars) {
-        c.kind = Kind::Text;
-        c.cType = SQL_C_WCHAR;
-        c.width = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
+    // The column's type as Qt's driver reports it, and how its values are bound.
+    const auto as = [&c](QMetaType::Type type, Kind kind, SQLSMALLINT cType, SQLLEN width) {
+        c.type = QMetaType(type);
+        c.kind = kind;
+        c.cType = cType;
+        c.width = width;
+    };
+    const auto text = [&](QMetaType::Type type, SQLULEN chars) {
+        as(type, Kind::Text, SQL_C_WCHAR, SQLLEN((chars + 1) * sizeof(SQLWCHAR)));
     };
     switch (sqlType) {
     case SQL_DECIMAL:
     case SQL_NUMERIC:
     case SQL_REAL:
     case SQL_FLOAT:
-    case SQL_DOUBLE:
-        c.type = QMetaType(sqlType == SQL_REAL ? QMetaType::Float : QMetaType::Double);
+    case SQL_DOUBLE: {
+        const QMetaType::Type type = sqlType == SQL_REAL ? QMetaType::Float : QMetaType::Double;
         // Qt's driver gives a real as its text, and any number so when exact.
-        if (decimals == statement::Decimals::Exact || sqlType == SQL_REAL) {
-            text(48);
-        } else {
-            c.kind = Kind::Double, c.cType = SQL_C_DOUBLE, c.width = sizeof(double);
-        }
+        if (decimals == statement::Decimals::Exact || sqlType == SQL_REAL)
+            text(type, 48);
+        else
+            as(type, Kind::Double, SQL_C_DOUBLE, sizeof(double));
         break;
+    }
     case SQL_SMALLINT:
     case SQL_INTEGER:
     case SQL_BIT:
     case SQL_TINYINT:
-        if (isUnsigned || sqlType == SQL_TINYINT) {
-            c.kind = Kind::UInt32, c.cType = SQL_C_ULONG, c.width = sizeof(SQLUINTEGER);
-            c.type = QMetaType(sqlType == SQL_SMALLINT ? QMetaType::UShort : QMetaType::UInt);
-        } else {
-            c.kind = Kind::Int32, c.cType = SQL_C_SLONG, c.width = sizeof(SQLINTEGER);
-            c.type = QMetaType(sqlType == SQL_SMALLINT ? QMetaType::Short : QMetaType::Int);
-        }
+        if (isUnsigned || sqlType == SQL_TINYINT)
+            as(sqlType == SQL_SMALLINT ? QMetaType::UShort : QMetaType::UInt, Kind::UInt32, SQL_C_ULONG, sizeof(SQLUINTEGER));
+        else
+            as(sqlType == SQL_SMALLINT ? QMetaType::Short : QMetaType::Int, Kind::Int32, SQL_C_SLONG, sizeof(SQLINTEGER));
         break;
     case SQL_BIGINT:
-        if (isUnsigned) {
-            c.type = QMetaType(QMetaType::ULongLong);
-            c.kind = Kind::UInt64, c.cType = SQL_C_UBIGINT, c.width = sizeof(quint64);
-        } else {
-            c.type = QMetaType(QMetaType::LongLong);
-            c.kind = Kind::Int64, c.cType = SQL_C_SBIGINT, c.width = sizeof(qint64);
-        }
+        if (isUnsigned)
+            as(QMetaType::ULongLong, Kind::UInt64, SQL_C_UBIGINT, sizeof(quint64));
+        else
+            as(QMetaType::LongLong, Kind::Int64, SQL_C_SBIGINT, sizeof(qint64));
         break;
     case SQL_DATE:
-    case SQL_TYPE_DATE:
-        c.type = QMetaType(QMetaType::QDate);
-        c.kind = Kind::Date, c.cType = SQL_C_TYPE_DATE, c.width = sizeof(DATE_STRUCT);
-        break;
+    case SQL_TYPE_DATE: as(QMetaType::QDate, Kind::Date, SQL_C_TYPE_DATE, sizeof(DATE_STRUCT)); break;
     case SQL_TIME:
-    case SQL_TYPE_TIME:
-        c.type = QMetaType(QMetaType::QTime);
-        c.kind = Kind::Time, c.cType = SQL_C_TYPE_TIME, c.width = sizeof(TIME_STRUCT);
-        break;
+    case SQL_TYPE_TIME: as(QMetaType::QTime, Kind::Time, SQL_C_TYPE_TIME, sizeof(TIME_STRUCT)); break;
     case SQL_TIMESTAMP:
-    case SQL_TYPE_TIMESTAMP:
-        c.type = QMetaType(QMetaType::QDateTime);
-        c.kind = Kind::Timestamp, c.cType = SQL_C_TYPE_TIMESTAMP, c.width = sizeof(TIMESTAMP_STRUCT);
-        break;
+    case SQL_TYPE_TIMESTAMP: as(QMetaType::QDateTime, Kind::Timestamp, SQL_C_TYPE_TIMESTAMP, sizeof(TIMESTAMP_STRUCT)); break;
     case SQL_WCHAR:
     case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR:
     case SQL_CHAR:
     case SQL_VARCHAR:
     case SQL_LONGVARCHAR:
-    case SQL_GUID:
-        c.type = QMetaType(QMetaType::QString);
-        text(size > 0 && size <= ShortTextLimit ? size : UndeclaredTextChars);
-        break;
-    default:
-        c.type = QMetaType(QMetaType::QByteArray);
-        c.kind = Kind::Binary, c.cType = SQL_C_BINARY, c.width = 256;
-        break;
+    case SQL_GUID: text(QMetaType::QString, size > 0 && size <= ShortTextLimit ? size : UndeclaredTextChars); break;
+    default: as(QMetaType::QByteArray, Kind::Binary, SQL_C_BINARY, 256); break;
     }
     return c;
+}
+
+// A bound cell's value; the arrays are bytes, so it is copied out, not cast.
+template <typename T>
+T cellAs(const char *cell)
+{
+    T value;
+    std::memcpy(&value, cell, sizeof value);
+    return value;
 }
 
 // A value longer than its bound buffer, read whole from its row of the block.
@@ -503,51 +482,24 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
                 }
                 const char *cell = c.values.constData() + SQLLEN(b) * c.width;
                 switch (c.kind) {
-                case Kind::Int32: {
-                    SQLINTEGER v;
-                    std::memcpy(&v, cell, sizeof v);
-                    values.append(QVariant(int(v)));
-                    break;
-                }
-                case Kind::UInt32: {
-                    SQLUINTEGER v;
-                    std::memcpy(&v, cell, sizeof v);
-                    values.append(QVariant(uint(v)));
-                    break;
-                }
-                case Kind::Int64: {
-                    qint64 v;
-                    std::memcpy(&v, cell, sizeof v);
-                    values.append(QVariant(qlonglong(v)));
-                    break;
-                }
-                case Kind::UInt64: {
-                    quint64 v;
-                    std::memcpy(&v, cell, sizeof v);
-                    values.append(QVariant(qulonglong(v)));
-                    break;
-                }
-                case Kind::Double: {
-                    double v;
-                    std::memcpy(&v, cell, sizeof v);
-                    values.append(QVariant(v));
-                    break;
-                }
+                case Kind::Int32: values.append(QVariant(int(cellAs<SQLINTEGER>(cell)))); break;
+                case Kind::UInt32: values.append(QVariant(uint(cellAs<SQLUINTEGER>(cell)))); break;
+                case Kind::Int64: values.append(QVariant(qlonglong(cellAs<qint64>(cell)))); break;
+                case Kind::UInt64: values.append(QVariant(qulonglong(cellAs<quint64>(cell)))); break;
+                case Kind::Double: values.append(QVariant(cellAs<double>(cell))); break;
                 case Kind::Date: {
-                    DATE_STRUCT d;
-                    std::memcpy(&d, cell, sizeof d);
+                    const auto d = cellAs<DATE_STRUCT>(cell);
                     values.append(QVariant(QDate(d.year, d.month, d.day)));
                     break;
                 }
                 case Kind::Time: {
-                    TIME_STRUCT t;
-                    std::memcpy(&t, cell, sizeof t);
+                    const auto t = cellAs<TIME_STRUCT>(cell);
                     values.append(QVariant(QTime(t.hour, t.minute, t.second)));
                     break;
                 }
                 case Kind::Timestamp: {
-                    TIMESTAMP_STRUCT t;
-                    std::memcpy(&t, cell, sizeof t);
+                    // Local time, as Qt's driver makes it.
+                    const auto t = cellAs<TIMESTAMP_STRUCT>(cell);
                     values.append(QVariant(QDateTime(QDate(t.year, t.month, t.day),
                                                      QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000)))));
                     break;
