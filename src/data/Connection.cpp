@@ -65,9 +65,13 @@ void Connection::applySessionSettings()
     // the same on every server: with standard_conforming_strings off a
     // backslash in a typed name would escape the closing quote.
     QSqlQuery query(database());
+    // Statements with parameters are planned for their values: the generic
+    // plan a server switches to after five runs took the shift lists twice as
+    // long. A server older than 12 has no such setting and keeps its own way.
     if (!query.exec(QStringLiteral("set standard_conforming_strings = on"))
         || !query.exec(QStringLiteral("set datestyle = 'ISO, DMY'"))
-        || !query.exec(QStringLiteral("set plan_cache_mode = force_custom_plan")))
+        || !query.exec(QStringLiteral("select set_config('plan_cache_mode', 'force_custom_plan', false) "
+                                      "from pg_settings where name = 'plan_cache_mode'")))
         throw DbError(statement::serverMessage(query.lastError()));
     // The history of changes names the station and the role of each write.
     query.prepare(QStringLiteral("select set_config('smena.station', ?, false), set_config('smena.role', ?, false)"));
