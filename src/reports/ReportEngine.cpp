@@ -422,16 +422,25 @@ void drawCellText(QPainter &painter, double size, bool bold, const QRect &rect, 
 void paintPage(QPainter &painter, const Page &page)
 {
     painter.save();
-    // Backgrounds first, then every rule of the page in one call, then the
-    // texts: items do not overlap, and a PDF gets one pen and one path of
-    // lines instead of a state change per cell.
-    for (const Placed &p : page)
-        if (p.background.isValid())
-            painter.fillRect(p.rect, p.background);
+    // Rules are gathered and drawn in one call until a filled rectangle
+    // comes, which may cover them: a PDF gets one pen and a few paths of
+    // lines instead of a state change per cell, and the page looks as if
+    // each item were drawn in turn.
+    painter.setPen(QPen(Qt::black, 1));
     QVector<QLine> lines;
-    lines.reserve(page.size() * 2);
+    const auto drawLines = [&] {
+        if (!lines.isEmpty())
+            painter.drawLines(lines);
+        lines.clear();
+    };
     for (const Placed &p : page) {
-        const QRect r = p.rect.adjusted(0, 0, -1, -1);
+        if (p.background.isValid()) {
+            drawLines();
+            painter.fillRect(p.rect, p.background);
+        }
+        // The outline drawRect(rect.adjusted(0, 0, -1, -1)) draws: the
+        // rectangle's own edge pixels.
+        const QRect &r = p.rect;
         if (p.box) {
             lines.append({r.topLeft(), r.topRight()});
             lines.append({r.topRight(), r.bottomRight()});
@@ -446,13 +455,10 @@ void paintPage(QPainter &painter, const Page &page)
             lines.append({p.rect.bottomLeft(), p.rect.bottomRight()});
         if (p.ruleAbove)
             lines.append({p.rect.topLeft(), p.rect.topRight()});
-    }
-    painter.setPen(QPen(Qt::black, 1));
-    if (!lines.isEmpty())
-        painter.drawLines(lines);
-    for (const Placed &p : page)
         if (!p.text.isEmpty())
             drawCellText(painter, p.fontSize, p.bold, p.rect, p.alignment, p.text);
+    }
+    drawLines();
     painter.restore();
 }
 

@@ -220,53 +220,77 @@ private slots:
         QVERIFY(continued > 0);
     }
 
-    void cellTextsAsQtPlacesThem()
+    void pagesAsQtDrawsThem()
     {
-        // Texts are drawn from glyphs shaped once; a page must look exactly
-        // as QPainter::drawText places the same texts in the same cells:
-        // each alignment, bold, two sizes, a text cut at its cell's edge,
-        // one printed twice (the second from the shaped glyphs).
+        // Texts are drawn from glyphs shaped once and rules in one call: a
+        // page must look exactly as drawing each item in turn with QPainter's
+        // own fillRect, drawRect, drawLine and drawText makes it. Each
+        // alignment, bold, two sizes, a text cut at its cell's edge, one text
+        // printed twice (the second from the shaped glyphs), boxes, rules and
+        // sides, and a filled cell laid over the rule of the band before it.
         report::Page page;
         const QStringList texts = {QStringLiteral("Рабочий 2046"), QStringLiteral("1144,00"), QStringLiteral("Итого по Рабочий 2046:"),
                                    QStringLiteral("Очень длинный текст, который не помещается в клетку"), QStringLiteral("1144,00")};
         const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
         int y = 10;
         for (int i = 0; i < texts.size() * 3; ++i, y += 22) {
+            report::Placed band;
+            band.rect = QRect(5, y, 290, 22);
+            band.ruleBelow = i % 3 == 0;
+            band.ruleAbove = i % 4 == 0;
+            band.box = i % 5 == 1;
+            band.background = i % 6 == 2 ? QColor(224, 224, 224) : QColor();
+            page.append(band);
             report::Placed p;
-            p.rect = QRect(15 + (i % 2) * 3, y, i % 5 == 3 ? 90 : 220, 18 + i % 3);
+            p.rect = QRect(15 + (i % 2) * 3, y + (i % 7 == 3 ? 12 : 0), i % 5 == 3 ? 90 : 220, 18 + i % 3);
             p.text = texts.at(i % texts.size());
             p.alignment = alignments[i % 3];
             p.fontSize = i % 2 ? 9 : 10;
             p.bold = i % 4 == 1;
+            p.sides = i % 3 == 1;
+            p.box = i % 7 == 5;
+            p.background = i % 7 == 3 ? QColor(200, 200, 200) : QColor(); // over the next band's rule
             page.append(p);
         }
         // At 96 per inch, as reports are written to PDF and shown in the
         // preview. (At other resolutions a text cut at a right-aligned cell's
         // edge may sit a pixel apart.)
-        for (const int dpi : {96}) {
-            QImage shaped(300, y + 10, QImage::Format_RGB32), reference(shaped.size(), QImage::Format_RGB32);
-            for (QImage *image : {&shaped, &reference}) {
-                image->setDotsPerMeterX(qRound(dpi / 0.0254));
-                image->setDotsPerMeterY(qRound(dpi / 0.0254));
-                image->fill(Qt::white);
-            }
-            for (int round = 0; round < 2; ++round) { // the second round reads the shaped glyphs back
-                shaped.fill(Qt::white);
-                QPainter painter(&shaped);
-                report::paintPage(painter, page);
-            }
-            QPainter painter(&reference);
-            painter.setPen(Qt::black);
-            for (const report::Placed &p : std::as_const(page)) {
-                QFont font(QStringLiteral("Arial"));
-                font.setPointSizeF(p.fontSize);
-                font.setBold(p.bold);
-                painter.setFont(font);
-                painter.drawText(p.rect, int(p.alignment | Qt::AlignVCenter | Qt::TextSingleLine), p.text);
-            }
-            painter.end();
-            QVERIFY2(shaped == reference, qPrintable(QStringLiteral("at %1 dpi").arg(dpi)));
+        QImage shaped(300, y + 10, QImage::Format_RGB32), reference(shaped.size(), QImage::Format_RGB32);
+        for (QImage *image : {&shaped, &reference}) {
+            image->setDotsPerMeterX(qRound(96 / 0.0254));
+            image->setDotsPerMeterY(qRound(96 / 0.0254));
         }
+        for (int round = 0; round < 2; ++round) { // the second round reads the shaped glyphs back
+            shaped.fill(Qt::white);
+            QPainter painter(&shaped);
+            report::paintPage(painter, page);
+        }
+        reference.fill(Qt::white);
+        QPainter painter(&reference);
+        for (const report::Placed &p : std::as_const(page)) {
+            if (p.background.isValid())
+                painter.fillRect(p.rect, p.background);
+            painter.setPen(QPen(Qt::black, 1));
+            if (p.box)
+                painter.drawRect(p.rect.adjusted(0, 0, -1, -1));
+            if (p.sides) {
+                painter.drawLine(p.rect.topLeft(), p.rect.bottomLeft());
+                painter.drawLine(p.rect.topRight(), p.rect.bottomRight());
+            }
+            if (p.ruleBelow)
+                painter.drawLine(p.rect.bottomLeft(), p.rect.bottomRight());
+            if (p.ruleAbove)
+                painter.drawLine(p.rect.topLeft(), p.rect.topRight());
+            if (p.text.isEmpty())
+                continue;
+            QFont font(QStringLiteral("Arial"));
+            font.setPointSizeF(p.fontSize);
+            font.setBold(p.bold);
+            painter.setFont(font);
+            painter.drawText(p.rect, int(p.alignment | Qt::AlignVCenter | Qt::TextSingleLine), p.text);
+        }
+        painter.end();
+        QVERIFY(shaped == reference);
     }
 
     void emptyReportStillPrints()
