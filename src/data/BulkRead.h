@@ -11,8 +11,6 @@
 #include <QVariant>
 #include <QVector>
 
-#include <memory>
-
 class Connection;
 
 namespace bulk_read {

@@ -103,6 +103,7 @@ public:
 
     // Key field used to keep the place across refreshes and by table edits.
     void setKeyField(const QString &name) { m_keyField = name; }
+    QString keyField() const { return m_keyField; }
 
     // How rows are read: in blocks through the driver's handle, or through a
     // Qt query value by value (what the bulk reader is checked against). A
@@ -116,7 +117,6 @@ public:
     void setManyRows(bool many) { m_manyRows = many; }
     // Whether the last fetch read its rows in blocks.
     bool readInBlocks() const { return m_readInBlocks; }
-    QString keyField() const { return m_keyField; }
 
 signals:
     void aboutToReset();
