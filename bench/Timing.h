@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <vector>
@@ -22,6 +23,18 @@ double ms(Fn &&fn)
     clock.start();
     fn();
     return clock.nsecsElapsed() / 1e6;
+}
+
+// The process's peak resident memory so far, in KiB (0 where /proc is not).
+inline long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
 } // namespace timing

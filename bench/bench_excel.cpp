@@ -3,24 +3,13 @@
 // much memory the process gained doing it.
 #include "reports/ExcelWriter.h"
 
+#include "Timing.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-namespace {
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -31,7 +20,7 @@ int main(int argc, char *argv[])
     ExcelWriter::setExportFolder(folder.path());
     ExcelWriter::setHandOver(false);
 
-    const long before = residentKb();
+    const long before = timing::peakResidentKb();
     QElapsedTimer clock;
     clock.start();
     ExcelWriter writer;
@@ -52,7 +41,7 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     out << rows << " x " << columns << " cells: written in " << written << " ms, saved in " << saved - written
-        << " ms, total " << saved << " ms; peak memory grew by " << (residentKb() - before) / 1024 << " MB; file "
+        << " ms, total " << saved << " ms; peak memory grew by " << (timing::peakResidentKb() - before) / 1024 << " MB; file "
         << QFile(writer.savedFiles().value(0)).size() / 1024 << " KB\n";
     return 0;
 }

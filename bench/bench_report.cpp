@@ -11,24 +11,16 @@
 #include "reports/PrintLayouts.h"
 #include "reports/SummaryReports.h"
 
+#include "Timing.h"
+
 #include <QDate>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 // The process's peak resident memory so far, in MiB.
-static double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(qEnvironmentVariableIsSet("RSS") ? "VmRSS:" : "VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+static double peakMiB() { return timing::peakResidentKb() / 1024.0; }
 
 int main(int argc, char *argv[])
 {
