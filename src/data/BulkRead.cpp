@@ -442,8 +442,8 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
         resultRows = 1000;
     const SQLULEN block = SQLULEN(
         std::clamp<SQLLEN>(std::min<SQLLEN>(BlockBytes / std::max<SQLLEN>(rowBytes, 1), resultRows), 1, 1000));
-    for (ColumnValues &values : rows.columns)
-        values.reserve(int(std::min<SQLLEN>(resultRows, 1 << 20)));
+    for (ColumnValues &column : rows.columns)
+        column.reserve(int(std::min<SQLLEN>(resultRows, 1 << 20)));
     for (int i = 0; i < columns.size(); ++i) {
         Column &c = columns[i];
         c.values = QByteArray(qsizetype(c.width * SQLLEN(block)), Qt::Uninitialized);
@@ -474,33 +474,33 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
                 continue;
             for (int i = 0; i < columns.size(); ++i) {
                 const Column &c = columns.at(i);
-                ColumnValues &values = rows.columns[i];
+                ColumnValues &column = rows.columns[i];
                 const SQLLEN indicator = c.indicators.at(qsizetype(b));
                 if (indicator == SQL_NULL_DATA) {
-                    values.appendNull();
+                    column.appendNull();
                     continue;
                 }
                 const char *cell = c.values.constData() + SQLLEN(b) * c.width;
                 switch (c.kind) {
-                case Kind::Int32: values.append(QVariant(int(cellAs<SQLINTEGER>(cell)))); break;
-                case Kind::UInt32: values.append(QVariant(uint(cellAs<SQLUINTEGER>(cell)))); break;
-                case Kind::Int64: values.append(QVariant(qlonglong(cellAs<qint64>(cell)))); break;
-                case Kind::UInt64: values.append(QVariant(qulonglong(cellAs<quint64>(cell)))); break;
-                case Kind::Double: values.append(QVariant(cellAs<double>(cell))); break;
+                case Kind::Int32: column.append(QVariant(int(cellAs<SQLINTEGER>(cell)))); break;
+                case Kind::UInt32: column.append(QVariant(uint(cellAs<SQLUINTEGER>(cell)))); break;
+                case Kind::Int64: column.append(QVariant(qlonglong(cellAs<qint64>(cell)))); break;
+                case Kind::UInt64: column.append(QVariant(qulonglong(cellAs<quint64>(cell)))); break;
+                case Kind::Double: column.append(QVariant(cellAs<double>(cell))); break;
                 case Kind::Date: {
                     const auto d = cellAs<DATE_STRUCT>(cell);
-                    values.append(QVariant(QDate(d.year, d.month, d.day)));
+                    column.append(QVariant(QDate(d.year, d.month, d.day)));
                     break;
                 }
                 case Kind::Time: {
                     const auto t = cellAs<TIME_STRUCT>(cell);
-                    values.append(QVariant(QTime(t.hour, t.minute, t.second)));
+                    column.append(QVariant(QTime(t.hour, t.minute, t.second)));
                     break;
                 }
                 case Kind::Timestamp: {
                     // Local time, as Qt's driver makes it.
                     const auto t = cellAs<TIMESTAMP_STRUCT>(cell);
-                    values.append(QVariant(QDateTime(QDate(t.year, t.month, t.day),
+                    column.append(QVariant(QDateTime(QDate(t.year, t.month, t.day),
                                                      QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000)))));
                     break;
                 }
@@ -511,11 +511,11 @@ Outcome read(Connection &connection, const QString &text, const QVector<QVariant
                         QVariant whole;
                         if (!readWhole(statement, SQLUSMALLINT(b + 1), SQLUSMALLINT(i + 1), c, &whole, message))
                             return Outcome::Refused;
-                        values.append(whole);
+                        column.append(whole);
                     } else if (c.kind == Kind::Binary) {
-                        values.append(QVariant(QByteArray(cell, qsizetype(indicator))));
+                        column.append(QVariant(QByteArray(cell, qsizetype(indicator))));
                     } else {
-                        values.appendText(texts.text(i, QStringView(reinterpret_cast<const char16_t *>(cell),
+                        column.appendText(texts.text(i, QStringView(reinterpret_cast<const char16_t *>(cell),
                                                                     qsizetype(indicator) / qsizetype(sizeof(SQLWCHAR)))));
                     }
                     break;
