@@ -170,16 +170,6 @@ void ColumnValues::remove(int row)
         m_variants.remove(row);
 }
 
-void ColumnValues::clear()
-{
-    m_kind = Kind::Empty;
-    m_null.clear();
-    m_numbers.clear();
-    m_doubles.clear();
-    m_texts.clear();
-    m_variants.clear();
-}
-
 void ColumnValues::becomeVariants()
 {
     QVector<QVariant> variants;

@@ -31,7 +31,6 @@ public:
     void appendNull();
     void set(int row, const QVariant &value);
     void remove(int row);
-    void clear();
 
 private:
     enum class Kind { Empty, Int, LongLong, UInt, Double, Date, Text, Variant };

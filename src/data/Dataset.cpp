@@ -100,7 +100,6 @@ QString differenceBetween(const bulk_read::Rows &a, const bulk_read::Rows &b)
 
 void Dataset::setReadPath(ReadPath path) { s_readPath = path; }
 
-Dataset::ReadPath Dataset::readPath() { return s_readPath; }
 
 bool Dataset::readInBulk(const QString &text, statement::Decimals decimals, bulk_read::Rows *rows)
 {

@@ -111,7 +111,6 @@ public:
     // a query either way.
     enum class ReadPath { Bulk, Query };
     static void setReadPath(ReadPath path);
-    static ReadPath readPath();
     // A result of many thousand rows (a report's month) is read through a
     // cursor a block at a time, so the driver never holds all of it at once.
     void setManyRows(bool many) { m_manyRows = many; }
