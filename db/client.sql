@@ -242,15 +242,8 @@ select f.id_nom,
   from accounts_dep.fatigue f
  group by f.id_nom, f.id_p, f.d_date;
 
--- Pay of production records by the product's nomenclature group, worker and day.
-create or replace view accounts_dep.v_nom_s as
-select g.id_class_item as id_nom,
-       s.w_id::numeric(15,0) as id_p,
-       sum(round(((s.kol_vo - s.brak) * s.cena)::numeric, 2)) as f_sum,
-       s.data as d_date
-  from accounts_dep.smena s
-  join cmn_gds_and_srv.gds_and_srv g on g.id = s.i_id
- group by g.id_class_item, s.w_id, s.data;
+-- The pay of production records by group (accounts_dep.v_nom_s) reads the
+-- products of closed months as they were closed: db/closing.sql.
 ------------------------------------------------------------------------------
 -- Fixed rows
 

@@ -42,6 +42,14 @@ declare
     d date;
 begin
     perform pg_advisory_xact_lock_shared(accounts_dep.month_close_lock_key());
+    if current_setting('transaction_isolation') <> 'read committed' then
+        begin
+            perform 1 from accounts_dep.close_state where id = 1 for share;
+        exception when serialization_failure then
+            raise exception 'Пока шла запись, месяц закрыли или открыли снова. Запись не сохранена: повторите её.'
+                using errcode = '40001';
+        end;
+    end if;
     -- Most databases have no closed month: one look and nothing more.
     if not exists (select 1 from accounts_dep.closed_month) then
         return coalesce(new, old);
@@ -163,3 +171,224 @@ create trigger change_log_kept before update or delete on accounts_dep.change_lo
 drop trigger if exists change_log_kept_whole on accounts_dep.change_log;
 create trigger change_log_kept_whole before truncate on accounts_dep.change_log
     for each statement execute function accounts_dep.keep_history();
+
+------------------------------------------------------------------------------
+-- Whole-table wipes bypass the row guards and the history: refused once a
+-- month is closed (a test database without closed months may still be reset).
+create or replace function accounts_dep.refuse_truncate() returns trigger
+language plpgsql as $$
+begin
+    if exists (select 1 from accounts_dep.closed_month) then
+        raise exception 'Таблица %.% хранит закрытые месяцы и целиком не очищается. Удаляйте строки открытых месяцев по одной.',
+            TG_TABLE_SCHEMA, TG_TABLE_NAME
+            using errcode = 'P0001';
+    end if;
+    return null;
+end
+$$;
+drop trigger if exists smena_no_truncate on accounts_dep.smena;
+create trigger smena_no_truncate before truncate on accounts_dep.smena
+    for each statement execute function accounts_dep.refuse_truncate();
+drop trigger if exists fatigue_no_truncate on accounts_dep.fatigue;
+create trigger fatigue_no_truncate before truncate on accounts_dep.fatigue
+    for each statement execute function accounts_dep.refuse_truncate();
+drop trigger if exists h_tabel_no_truncate on accounts_dep.h_tabel;
+create trigger h_tabel_no_truncate before truncate on accounts_dep.h_tabel
+    for each statement execute function accounts_dep.refuse_truncate();
+drop trigger if exists person_temp_no_truncate on accounts_dep.person_temp;
+create trigger person_temp_no_truncate before truncate on accounts_dep.person_temp
+    for each statement execute function accounts_dep.refuse_truncate();
+
+------------------------------------------------------------------------------
+-- A writer whose snapshot is older than the last close or reopen (repeatable
+-- read, serializable) would judge the month by what it saw when it began.
+-- Every close and reopen touches this one row; such a writer locks it, and
+-- the server refuses the lock when the row changed after its snapshot.
+create table if not exists accounts_dep.close_state (
+    id         integer primary key default 1 check (id = 1),
+    changed_at timestamptz not null default now()
+);
+insert into accounts_dep.close_state (id) values (1) on conflict (id) do nothing;
+
+create or replace function accounts_dep.closed_months_changed() returns trigger
+language plpgsql as $$
+begin
+    if TG_WHEN = 'BEFORE' then
+        -- Whoever closes or reopens, the saves in flight land first.
+        perform pg_advisory_xact_lock(accounts_dep.month_close_lock_key());
+    else
+        update accounts_dep.close_state set changed_at = clock_timestamp() where id = 1;
+    end if;
+    return null;
+end
+$$;
+drop trigger if exists closed_month_wait on accounts_dep.closed_month;
+create trigger closed_month_wait before insert or update or delete on accounts_dep.closed_month
+    for each statement execute function accounts_dep.closed_months_changed();
+drop trigger if exists closed_month_changed on accounts_dep.closed_month;
+create trigger closed_month_changed after insert or update or delete on accounts_dep.closed_month
+    for each statement execute function accounts_dep.closed_months_changed();
+
+
+------------------------------------------------------------------------------
+-- A closed month is a document: its views, exports and reports read the
+-- reference data (workers, products, groups, operations and their kinds) as
+-- it stood when the month was closed. The close copies those rows; reopening
+-- drops the copy, and closing again takes a new one.
+create table if not exists accounts_dep.closed_product (
+    year integer not null, month integer not null,
+    id numeric(15,0) not null, marka varchar(254), massa numeric, id_class_item numeric(15,0),
+    nom varchar(255), id_nom numeric(15,0),
+    primary key (year, month, id),
+    foreign key (year, month) references accounts_dep.closed_month (year, month) on delete cascade
+);
+create table if not exists accounts_dep.closed_group (
+    year integer not null, month integer not null,
+    id numeric(15,0) not null, s_caption varchar(254),
+    primary key (year, month, id),
+    foreign key (year, month) references accounts_dep.closed_month (year, month) on delete cascade
+);
+create table if not exists accounts_dep.closed_oper (
+    year integer not null, month integer not null,
+    id integer not null, vid integer, naimen smallint, i_id integer, cena_new numeric,
+    primary key (year, month, id),
+    foreign key (year, month) references accounts_dep.closed_month (year, month) on delete cascade
+);
+create table if not exists accounts_dep.closed_kind (
+    year integer not null, month integer not null,
+    id integer not null, vid varchar(128),
+    primary key (year, month, id),
+    foreign key (year, month) references accounts_dep.closed_month (year, month) on delete cascade
+);
+create table if not exists accounts_dep.closed_erp_person (
+    year integer not null, month integer not null,
+    id numeric(15,0) not null, s_caption varchar(254), s_code varchar(254),
+    primary key (year, month, id),
+    foreign key (year, month) references accounts_dep.closed_month (year, month) on delete cascade
+);
+create table if not exists accounts_dep.closed_worker (
+    year integer not null, month integer not null,
+    id integer not null, fio varchar(254), s_staffpos_hl varchar(254),
+    primary key (year, month, id),
+    foreign key (year, month) references accounts_dep.closed_month (year, month) on delete cascade
+);
+
+create or replace function accounts_dep.snapshot_month(y integer, m integer) returns void
+language plpgsql as $$
+begin
+    insert into accounts_dep.closed_product
+    select y, m, i.id, i.marka, i.massa, i.id_class_item, i.nom, i.id_nom from accounts_dep.izdel i
+    on conflict do nothing;
+    insert into accounts_dep.closed_group
+    select y, m, i.id, i.s_caption from cmn_classifier.item i
+    on conflict do nothing;
+    insert into accounts_dep.closed_oper
+    select y, m, o.id, o.vid, o.naimen, o.i_id, o.cena_new from accounts_dep.oper o
+    on conflict do nothing;
+    insert into accounts_dep.closed_kind
+    select y, m, v.id, v.vid from accounts_dep.vid_oper v
+    on conflict do nothing;
+    insert into accounts_dep.closed_erp_person
+    select y, m, p.id, p.s_caption, p.s_code from cmn_contractor.person p
+    on conflict do nothing;
+    insert into accounts_dep.closed_worker
+    select y, m, p.id, p.fio, p.s_staffpos_hl from accounts_dep.person p
+    on conflict do nothing;
+end
+$$;
+
+create or replace function accounts_dep.snapshot_closed_month() returns trigger
+language plpgsql as $$
+begin
+    perform accounts_dep.snapshot_month(new.year, new.month);
+    return null;
+end
+$$;
+drop trigger if exists closed_month_snapshot on accounts_dep.closed_month;
+create trigger closed_month_snapshot after insert on accounts_dep.closed_month
+    for each row execute function accounts_dep.snapshot_closed_month();
+
+-- Months closed by an earlier release have no copy yet: they keep the
+-- reference data of the day this release is installed.
+do $$
+begin
+    perform accounts_dep.snapshot_month(c.year, c.month)
+       from accounts_dep.closed_month c
+      where not exists (select 1 from accounts_dep.closed_product p where p.year = c.year and p.month = c.month);
+end
+$$;
+
+-- The days whose records read the live reference rows: everything outside
+-- the closed months, as few ranges as the closed months leave. A function
+-- (not a view) so the planner counts on the few rows it gives, not hundreds.
+create or replace function accounts_dep.open_ranges() returns table (d_from date, d_to date)
+language plpgsql stable rows 2 as $$
+begin
+    return query
+    with c as (
+        select make_date(m.year, m.month, 1) as d_from, (make_date(m.year, m.month, 1) + interval '1 month')::date as d_to
+          from accounts_dep.closed_month m),
+    gaps as (
+        select c.d_to as d_from, lead(c.d_from) over (order by c.d_from) as d_to from c)
+    select '-infinity'::date, coalesce((select min(c.d_from) from c), 'infinity'::date)
+    union all
+    select g.d_from, coalesce(g.d_to, 'infinity'::date) from gaps g where g.d_to is null or g.d_to > g.d_from;
+end
+$$;
+
+-- Reference rows as of a day: a statement joins one with
+-- "<day> >= x.d_from and <day> < x.d_to" beside its key.
+create or replace view accounts_dep.izdel_at as
+select i.id, i.marka, i.massa, i.id_class_item, i.nom, i.id_nom, r.d_from, r.d_to
+  from accounts_dep.izdel i cross join accounts_dep.open_ranges() r
+union all
+select c.id, c.marka, c.massa, c.id_class_item, c.nom, c.id_nom,
+       make_date(c.year, c.month, 1), (make_date(c.year, c.month, 1) + interval '1 month')::date
+  from accounts_dep.closed_product c;
+
+create or replace view accounts_dep.item_at as
+select i.id, i.s_caption, r.d_from, r.d_to
+  from cmn_classifier.item i cross join accounts_dep.open_ranges() r
+union all
+select c.id, c.s_caption, make_date(c.year, c.month, 1), (make_date(c.year, c.month, 1) + interval '1 month')::date
+  from accounts_dep.closed_group c;
+
+create or replace view accounts_dep.oper_at as
+select o.id, o.vid, o.naimen, o.i_id, o.cena_new, r.d_from, r.d_to
+  from accounts_dep.oper o cross join accounts_dep.open_ranges() r
+union all
+select c.id, c.vid, c.naimen, c.i_id, c.cena_new,
+       make_date(c.year, c.month, 1), (make_date(c.year, c.month, 1) + interval '1 month')::date
+  from accounts_dep.closed_oper c;
+
+create or replace view accounts_dep.vid_oper_at as
+select v.id, v.vid, r.d_from, r.d_to
+  from accounts_dep.vid_oper v cross join accounts_dep.open_ranges() r
+union all
+select c.id, c.vid, make_date(c.year, c.month, 1), (make_date(c.year, c.month, 1) + interval '1 month')::date
+  from accounts_dep.closed_kind c;
+
+create or replace view accounts_dep.erp_person_at as
+select p.id, p.s_caption, p.s_code, r.d_from, r.d_to
+  from cmn_contractor.person p cross join accounts_dep.open_ranges() r
+union all
+select c.id, c.s_caption, c.s_code, make_date(c.year, c.month, 1), (make_date(c.year, c.month, 1) + interval '1 month')::date
+  from accounts_dep.closed_erp_person c;
+
+create or replace view accounts_dep.person_at as
+select p.id, p.fio, p.s_staffpos_hl, r.d_from, r.d_to
+  from accounts_dep.person p cross join accounts_dep.open_ranges() r
+union all
+select c.id, c.fio, c.s_staffpos_hl, make_date(c.year, c.month, 1), (make_date(c.year, c.month, 1) + interval '1 month')::date
+  from accounts_dep.closed_worker c;
+
+-- Pay of production records by the product's nomenclature group (as of the
+-- record's day), worker and day.
+create or replace view accounts_dep.v_nom_s as
+select g.id_class_item as id_nom,
+       s.w_id::numeric(15,0) as id_p,
+       sum(round(((s.kol_vo - s.brak) * s.cena)::numeric, 2)) as f_sum,
+       s.data as d_date
+  from accounts_dep.smena s
+  join accounts_dep.izdel_at g on g.id = s.i_id and s.data >= g.d_from and s.data < g.d_to
+ group by g.id_class_item, s.w_id, s.data;

@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "Schema.h"
+#include "SqlFormat.h"
 #include "Table.h"
 #include "Dataset.h"
 #include "widgets/Dialogs.h"
@@ -59,8 +60,10 @@ QStringList hoursTimesheetLines(int shift)
         QStringLiteral("(sum(s.cena*(kol_vo-brak))/(") + s
             + QStringLiteral(")) end ::numeric(10,2) as average_price, sum(s.cena*(kol_vo-brak))::numeric(10,2) as cena_all,"),
         QStringLiteral("h_tabel.*"),
-        QStringLiteral("from accounts_dep.h_tabel, cmn_contractor.person, accounts_dep.smena s where "),
-        QStringLiteral("h_tabel.w_id=person.s_code::integer and h_tabel.smena=%1 and month=:mnth and s.w_id = h_tabel.w_id and").arg(shift),
+        QStringLiteral("from accounts_dep.h_tabel, accounts_dep.erp_person_at person, accounts_dep.smena s where "),
+        // Names as of the row's month: a closed month reads as it was closed.
+        QStringLiteral("h_tabel.w_id=person.s_code::integer and ") + sql::asOf(QStringLiteral("person"), sql::rowMonth(QStringLiteral("h_tabel")))
+            + QStringLiteral(" and h_tabel.smena=%1 and month=:mnth and s.w_id = h_tabel.w_id and").arg(shift),
         QStringLiteral("h_tabel.year=:yea and s.data >=:date1 and s.data <:date2"),
         QStringLiteral("group by person.s_caption,h_tabel.w_id,h_tabel.month,h_tabel.year,h_tabel.smena,h_tabel.id "),
         QStringLiteral("order by fio"),

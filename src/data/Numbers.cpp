@@ -24,6 +24,15 @@ double roundHalfEven(double value, int decimals)
     return nearest / scale;
 }
 
+double withoutRegionalCoefficient(double amount)
+{
+    // In whole kopecks: k / 1,2 = 10k / 12, rounded half away from zero.
+    const qint64 kopecks = qRound64(amount * 100.0);
+    const qint64 tenfold = (kopecks < 0 ? -kopecks : kopecks) * 10;
+    const qint64 rounded = (tenfold * 2 + 12) / 24;
+    return double(kopecks < 0 ? -rounded : rounded) / 100.0;
+}
+
 QString generalText(double value)
 {
     return QLocale::c().toString(value, 'g', 15);

@@ -47,4 +47,23 @@ QString decimalPoint(const QString &typed)
     return text;
 }
 
+QString asOf(const QString &alias, const QString &day)
+{
+    return day + QStringLiteral(">=") + alias + QStringLiteral(".d_from and ") + day + QStringLiteral("<") + alias
+           + QStringLiteral(".d_to");
+}
+
+QString asOf(const QStringList &aliases, const QString &day)
+{
+    QStringList conditions;
+    for (const QString &alias : aliases)
+        conditions.append(asOf(alias, day));
+    return conditions.join(QStringLiteral(" and "));
+}
+
+QString rowMonth(const QString &alias)
+{
+    return QStringLiteral("make_date(%1.year, %1.month, 1)").arg(alias);
+}
+
 } // namespace sql

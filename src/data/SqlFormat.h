@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDate;
 class QDateTime;
@@ -29,5 +30,13 @@ QString nextMonthStart(int month, int year);
 QString quote(const QString &text);
 // A number typed with a decimal comma, sent with a point.
 QString decimalPoint(const QString &typed);
+// The condition that picks, of an "_at" reference view joined as alias, the
+// row as it stood on day (an expression): the copy a closed month took when
+// it was closed, the live row otherwise.
+QString asOf(const QString &alias, const QString &day);
+// The same for several aliases, joined with "and".
+QString asOf(const QStringList &aliases, const QString &day);
+// The first day of a timesheet row's month, for asOf.
+QString rowMonth(const QString &alias);
 
 } // namespace sql

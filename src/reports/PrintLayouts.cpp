@@ -3,6 +3,8 @@
 
 #include "data/DataModule.h"
 #include "data/Dataset.h"
+#include "data/Numbers.h"
+#include "data/SqlFormat.h"
 
 TForm16 *Form16 = nullptr;
 TForm17 *Form17 = nullptr;
@@ -106,6 +108,16 @@ Band group(Band::Kind kind, int level, const QString &keyField, int height, QCol
     return b;
 }
 
+// Products, operations, their kinds and (with workers) the workers' names as
+// of each record's day: a closed month reads as it was closed.
+QString asOfRecordDay(bool withWorkers)
+{
+    QStringList aliases{QStringLiteral("izdel"), QStringLiteral("oper"), QStringLiteral("vid_oper")};
+    if (withWorkers)
+        aliases.append(QStringLiteral("person"));
+    return QStringLiteral(" and ") + sql::asOf(aliases, QStringLiteral("smena.data")) + QLatin1Char(' ');
+}
+
 QStringList tReportByWorkers()
 {
     return {
@@ -116,9 +128,9 @@ QStringList tReportByWorkers()
         QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum78 from accounts_dep.fatigue f where f.d_date<:data8 and f.d_date>=:data7 and f.id_p=smena.w_id),"),
         QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where f.d_date<:data10 and f.d_date>=:data9 and f.id_o=7777),"),
         QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where f.d_date<:data12 and f.d_date>=:data11 and f.id_o=7778)"),
-        QStringLiteral("from cmn_contractor.person person,accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper,"),
-        QStringLiteral("accounts_dep.oper where w_id=s_code::integer and izdel.id=smena.i_id and vid_oper.id=oper.vid"),
-        QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1"),
+        QStringLiteral("from accounts_dep.erp_person_at person,accounts_dep.smena,accounts_dep.izdel_at izdel,accounts_dep.vid_oper_at vid_oper,"),
+        QStringLiteral("accounts_dep.oper_at oper where w_id=s_code::integer and izdel.id=smena.i_id and vid_oper.id=oper.vid"),
+        QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1") + asOfRecordDay(true),
         QStringLiteral("group by fio, izdel.nom, vid_oper.vid, smena.w_id, izdel.id_nom, oper.naimen, color"),
         QStringLiteral("order by fio, izdel.nom"),
     };
@@ -129,8 +141,8 @@ QStringList tReportByProducts()
     return {
         QStringLiteral("select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,"),
         QStringLiteral("izdel.nom, oper.naimen, color,  round((izdel.massa*sum(smena.kol_vo-smena.brak))::numeric,2) as mass"),
-        QStringLiteral("from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid"),
-        QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 "),
+        QStringLiteral("from accounts_dep.smena,accounts_dep.izdel_at izdel,accounts_dep.vid_oper_at vid_oper, accounts_dep.oper_at oper where izdel.id=smena.i_id and vid_oper.id=oper.vid"),
+        QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 ") + asOfRecordDay(false),
         QStringLiteral("group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom"),
     };
 }
@@ -151,10 +163,10 @@ QStringList wReportReference()
         QStringLiteral("(select coalesce(sum(f.cnt),0)::numeric(10,2) f_sum8h_n from accounts_dep.fatigue f where f.d_date<:data18 and f.d_date>=:data17 and f.id_p=smena.w_id and f.id_o=7778 and f.i_night=1),"),
         QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum7_all from accounts_dep.fatigue f where f.d_date<:data20 and f.d_date>=:data19 and f.id_o=7777),"),
         QStringLiteral("(select coalesce(sum(f.cnt*f.price),0)::numeric(10,2) f_sum8_all from accounts_dep.fatigue f where f.d_date<:data22 and f.d_date>=:data21 and f.id_o=7778)"),
-        QStringLiteral("from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper "),
+        QStringLiteral("from accounts_dep.erp_person_at person,accounts_dep.izdel_at izdel,accounts_dep.oper_at oper,accounts_dep.smena,accounts_dep.vid_oper_at vid_oper "),
         QStringLiteral("where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id "),
         QStringLiteral("and smena.o_id=oper.id and w_id=s_code::integer and oper.vid=vid_oper.id "),
-        QStringLiteral("and smena.data<:data10 and smena.data>=:data9 "),
+        QStringLiteral("and smena.data<:data10 and smena.data>=:data9") + asOfRecordDay(true),
         QStringLiteral("group by fio, marka,vid_oper.vid, oper.naimen, color, w_id "),
         QStringLiteral("order by fio, marka, vid_oper.vid, oper.naimen"),
     };
@@ -174,10 +186,10 @@ QStringList wReport()
         QStringLiteral("with w as (select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,"),
         QStringLiteral("sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*"),
         QStringLiteral("smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*cena/100)::numeric(10,2) as s_prize, w_id"),
-        QStringLiteral("from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper "),
+        QStringLiteral("from accounts_dep.erp_person_at person,accounts_dep.izdel_at izdel,accounts_dep.oper_at oper,accounts_dep.smena,accounts_dep.vid_oper_at vid_oper "),
         QStringLiteral("where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id "),
         QStringLiteral("and smena.o_id=oper.id and w_id=s_code::integer and oper.vid=vid_oper.id "),
-        QStringLiteral("and smena.data<:data10 and smena.data>=:data9 "),
+        QStringLiteral("and smena.data<:data10 and smena.data>=:data9") + asOfRecordDay(true),
         QStringLiteral("group by fio, marka,vid_oper.vid, oper.naimen, color, w_id), "),
         QStringLiteral("f as (select f.id_p, ") + fatigue("f_sum7", "f.cnt*f.price", 7777, 0, 1, 2) + QStringLiteral(", ")
             + fatigue("f_sum7_n", "f.cnt*f.price", 7777, 1, 3, 4) + QStringLiteral(", ")
@@ -211,9 +223,9 @@ QStringList iReport()
         QStringLiteral("select izdel.marka, vid_oper.vid vid, oper.naimen, izdel.nom,"),
         QStringLiteral("sum(smena.kol_vo)::numeric as kolvo, sum(smena.brak) as brk, "),
         QStringLiteral("sum((kol_vo-brak)*smena.cena) as summa, color, round((izdel.massa*sum(smena.kol_vo))::numeric,2) as mass "),
-        QStringLiteral("from accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper where smena.o_id=oper.id and smena.i_id=izdel.id "),
+        QStringLiteral("from accounts_dep.izdel_at izdel,accounts_dep.oper_at oper,accounts_dep.smena,accounts_dep.vid_oper_at vid_oper where smena.o_id=oper.id and smena.i_id=izdel.id "),
         QStringLiteral("and smena.o_id=oper.id and oper.vid=vid_oper.id and smena.data<:data2 and "),
-        QStringLiteral("smena.data>=:data1 group by izdel.nom, marka, vid_oper.vid, oper.naimen, color,massa "),
+        QStringLiteral("smena.data>=:data1") + asOfRecordDay(false) + QStringLiteral(" group by izdel.nom, marka, vid_oper.vid, oper.naimen, color,massa "),
         QStringLiteral("order by izdel.nom,marka, vid_oper.vid, oper.naimen"),
     };
 }
@@ -290,17 +302,17 @@ report::Layout TForm16::layout() const
                       value(353, 2, 73, field(QStringLiteral("f_sum8")), 9, true, Mask::Fixed2),
                       value(444, 2, 73, sumOf(QStringLiteral("kolvo")), 9, true),
                       value(521, 2, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2),
-                      value(617, 2, 90, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 9, true, Mask::Fixed2),
+                      value(617, 2, 90, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.sum(QStringLiteral("summa"))); }), 9, true, Mask::Fixed2),
                       totalOf(QStringLiteral("nom"), 22, 515),
                       value(521, 22, 90, number(groupTotal), 9, true, Mask::Fixed2),
-                      value(617, 22, 90, number([groupTotal](const Context &c) { return groupTotal(c) / 1.2; }), 9, true, Mask::Fixed2)});
+                      value(617, 22, 90, number([groupTotal](const Context &c) { return numbers::withoutRegionalCoefficient(groupTotal(c)); }), 9, true, Mask::Fixed2)});
     Band workerFooter = group(Band::Kind::GroupFooter, 0, QStringLiteral("fio"), 48, {},
         {totalOf(QStringLiteral("fio"), 4, 515),
          label(1, 24, QStringLiteral("С хоз. работами и ср. сдельной:"), 9, true, 514, Qt::AlignRight | Qt::AlignVCenter),
          value(521, 4, 90, sumOf(QStringLiteral("summa")), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(617, 4, 90, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(617, 4, 90, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.sum(QStringLiteral("summa"))); }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
          value(521, 24, 90, number([](const Context &c) { return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78")); }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(617, 24, 90, number([](const Context &c) { return (c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78"))) / 1.2; }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey)});
+         value(617, 24, 90, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum78"))); }), 9, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey)});
     workerFooter.ruleBelow = true;
     l.bands += workerFooter;
     const auto all = [](const Context &c) {
@@ -308,16 +320,16 @@ report::Layout TForm16::layout() const
     };
     Band summary = band(Band::Kind::Summary, 104, SummaryGrey,
         {value(489, 6, 106, sumOf(QStringLiteral("summa")), 11, true, Mask::Fixed2),
-         value(601, 6, 106, number([](const Context &c) { return c.sum([](const Context &r) { return r.number(QStringLiteral("summa")) / 1.2; }); }), 11, true, Mask::Fixed2),
+         value(601, 6, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.sum(QStringLiteral("summa"))); }), 11, true, Mask::Fixed2),
          label(434, 30, QStringLiteral("Хоз.р.:"), 11, true),
          value(489, 30, 106, field(QStringLiteral("f_sum7_all")), 11, true, Mask::Fixed2),
-         value(601, 30, 106, number([](const Context &c) { return c.number(QStringLiteral("f_sum7_all")) / 1.2; }), 11, true, Mask::Fixed2),
+         value(601, 30, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum7_all"))); }), 11, true, Mask::Fixed2),
          label(434, 54, QStringLiteral("Ср.сд.:"), 11, true),
          value(489, 54, 106, field(QStringLiteral("f_sum8_all")), 11, true, Mask::Fixed2),
-         value(601, 54, 106, number([](const Context &c) { return c.number(QStringLiteral("f_sum8_all")) / 1.2; }), 11, true, Mask::Fixed2),
+         value(601, 54, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum8_all"))); }), 11, true, Mask::Fixed2),
          label(434, 78, QStringLiteral("Итого:"), 11, true),
          value(489, 78, 106, number(all), 11, true, Mask::Fixed2),
-         value(601, 78, 106, number([all](const Context &c) { return all(c) / 1.2; }), 11, true, Mask::Fixed2)});
+         value(601, 78, 106, number([all](const Context &c) { return numbers::withoutRegionalCoefficient(all(c)); }), 11, true, Mask::Fixed2)});
     summary.boxed = true;
     l.bands += summary;
     l.bands += pageFooter();
@@ -441,7 +453,7 @@ report::Layout TForm20::layout() const
             footer += value(407, y, 86, number(row.hours), 9, true, hoursMask);
         footer += value(497, y, 90, number(row.amount), 9, true, Mask::Fixed2);
         const auto amount = row.amount;
-        footer += value(619, y, 86, number([amount](const Context &c) { return amount(c) / 1.2; }), 9, true, Mask::Fixed2);
+        footer += value(619, y, 86, number([amount](const Context &c) { return numbers::withoutRegionalCoefficient(amount(c)); }), 9, true, Mask::Fixed2);
         y += 25;
     }
     l.bands += group(Band::Kind::GroupFooter, 0, QStringLiteral("fio"), 224, {}, footer);
@@ -453,13 +465,13 @@ report::Layout TForm20::layout() const
          value(593, 6, 106, sumOf(QStringLiteral("summa")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
          label(426, 32, QStringLiteral("Хоз.р.:"), 11, true),
          value(481, 32, 106, field(QStringLiteral("f_sum7_all")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(593, 32, 106, number([](const Context &c) { return c.number(QStringLiteral("f_sum7_all")) / 1.2; }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(593, 32, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum7_all"))); }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
          label(426, 58, QStringLiteral("Ср.сд.:"), 11, true),
          value(481, 58, 106, field(QStringLiteral("f_sum8_all")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(593, 58, 106, number([](const Context &c) { return c.number(QStringLiteral("f_sum8_all")) / 1.2; }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
+         value(593, 58, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum8_all"))); }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
          label(426, 84, QStringLiteral("Итого:"), 11, true),
          value(481, 84, 106, number(all), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(593, 84, 106, number([all](const Context &c) { return all(c) / 1.2; }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey)});
+         value(593, 84, 106, number([all](const Context &c) { return numbers::withoutRegionalCoefficient(all(c)); }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey)});
     summary.boxed = true;
     l.bands += summary;
     l.bands += pageFooter();

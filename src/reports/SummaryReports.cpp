@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/Numbers.h"
+#include "data/SqlFormat.h"
 #include "reports/ExcelWriter.h"
 #include "reports/PrintLayouts.h"
 #include "widgets/Dialogs.h"
@@ -85,8 +86,11 @@ TForm18::TForm18(QWidget *parent) : QDialog(parent)
     XLS_Rep->setSqlLines({
         QStringLiteral("select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,"),
         QStringLiteral("izdel.nom, oper.naimen, color,izdel.massa*sum(smena.kol_vo-smena.brak) as mass "),
-        QStringLiteral("from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid"),
-        QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 "),
+        QStringLiteral("from accounts_dep.smena,accounts_dep.izdel_at izdel,accounts_dep.vid_oper_at vid_oper, accounts_dep.oper_at oper where izdel.id=smena.i_id and vid_oper.id=oper.vid"),
+        // Products and operations as of each record's day: a closed month reads as it was closed.
+        QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 and ")
+            + sql::asOf({QStringLiteral("izdel"), QStringLiteral("oper"), QStringLiteral("vid_oper")}, QStringLiteral("smena.data"))
+            + QStringLiteral(" "),
         QStringLiteral("group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom"),
     });
     XLS_Rep->declareParam(QStringLiteral("data1"), ParamList::Type::DateTime);

@@ -3,6 +3,7 @@
 
 #include "data/DataModule.h"
 #include "data/Dataset.h"
+#include "data/SqlFormat.h"
 
 TForm15 *Form15 = nullptr;
 
@@ -43,9 +44,12 @@ TForm15::TForm15(QObject *parent) : QObject(parent), H_Tabel(new Dataset(DataMod
         QStringLiteral("sum(d18) as sd18,sum(d19) as sd19,sum(d20) as sd20,sum(d21) as sd21,"),
         QStringLiteral("sum(d22) as sd22,sum(d23) as sd23,sum(d24) as sd24,sum(d25) as sd25,"),
         QStringLiteral("sum(d26) as sd26,sum(d27) as sd27,sum(d28) as sd28,sum(d29) as sd29,"),
-        QStringLiteral("sum(d30) as sd30,sum(d31) as sd31 from accounts_dep.h_tabel, cmn_contractor.person person where"),
-        QStringLiteral("h_tabel.w_id=person.s_code::t_integer and month=:mnth and"),
-        QStringLiteral("year=:yea group by fio order by fio"),
+        QStringLiteral("sum(d30) as sd30,sum(d31) as sd31 from accounts_dep.h_tabel, accounts_dep.erp_person_at person where"),
+        // Names as of the row's month (a closed month reads as it was
+        // closed); one row per worker, namesakes apart.
+        QStringLiteral("h_tabel.w_id=person.s_code::t_integer and ") + sql::asOf(QStringLiteral("person"), sql::rowMonth(QStringLiteral("h_tabel")))
+            + QStringLiteral(" and month=:mnth and"),
+        QStringLiteral("year=:yea group by h_tabel.w_id, fio order by fio, h_tabel.w_id"),
     });
     H_Tabel->declareParam(QStringLiteral("mnth"), ParamList::Type::Integer);
     H_Tabel->declareParam(QStringLiteral("yea"), ParamList::Type::Integer);

@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/Numbers.h"
+#include "data/SqlFormat.h"
 #include "reports/ExcelWriter.h"
 #include "timesheets/GroupedExport.h"
 #include "timesheets/MonthChoice.h"
@@ -27,22 +28,32 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
     Form30 = this;
 
     H_Tabel = widgets::named(new Dataset(DataModule6->ADO_DB, this), "H_Tabel");
-    H_Tabel->setSqlLines({
-        QStringLiteral("select slct.fio, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) sum_all, (sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from "),
-        QStringLiteral("(SELECT p.fio,"), QStringLiteral("i.s_caption,"), QStringLiteral("i.id,"),
-        QStringLiteral("sum(nf.f_sum)::numeric(15,2) AS sum,"), QStringLiteral("nf.d_date"),
-        QStringLiteral("FROM accounts_dep.v_nom_f nf,"), QStringLiteral("cmn_classifier.item i,"), QStringLiteral("accounts_dep.person p"),
-        QStringLiteral("WHERE i.id = nf.id_nom AND p.id::numeric = nf.id_p::numeric and nf.d_date<:data2 and nf.d_date>=:data1 "),
-        QStringLiteral("GROUP BY i.id, i.s_caption, p.fio, nf.d_date"),
-        // Both sources add up: a household amount equal to a piece-work amount
-        // of the same worker, group and day is pay too, not a duplicate row.
-        QStringLiteral("UNION ALL"),
-        QStringLiteral("SELECT p.fio,"), QStringLiteral("i.s_caption,"), QStringLiteral("i.id,"),
-        QStringLiteral("sum(ns.f_sum)::numeric(15,2) AS sum,"), QStringLiteral("ns.d_date"),
-        QStringLiteral("FROM accounts_dep.v_nom_s ns,"), QStringLiteral("cmn_classifier.item i,"), QStringLiteral("accounts_dep.person p"),
-        QStringLiteral("WHERE i.id::numeric = ns.id_nom::numeric AND p.id = ns.id_p and ns.d_date<:data4 and ns.d_date>=:data3 "),
-        QStringLiteral("GROUP BY i.id, i.s_caption, p.fio, ns.d_date) slct  group by slct.fio, slct.s_caption, slct.id order by slct.s_caption, slct.id, slct.fio;"),
-    });
+    // Rows per group and worker id: two workers of one name are two rows.
+    // Groups and names as of each day, so a closed month reads as it was closed.
+    const auto branch = [](const char *view, const char *alias) {
+        const QString a = QLatin1String(alias);
+        const QString day = a + QStringLiteral(".d_date");
+        return QStringList{
+            QStringLiteral("SELECT p.fio,"), QStringLiteral("p.id id_p,"), QStringLiteral("i.s_caption,"), QStringLiteral("i.id,"),
+            QStringLiteral("sum(%1.f_sum)::numeric(15,2) AS sum,").arg(a), day,
+            QStringLiteral("FROM accounts_dep.%1 %2,").arg(QLatin1String(view), a), QStringLiteral("accounts_dep.item_at i,"),
+            QStringLiteral("accounts_dep.person_at p"),
+            QStringLiteral("WHERE i.id::numeric = %1.id_nom::numeric AND p.id::numeric = %1.id_p::numeric and ").arg(a)
+                + sql::asOf(QStringLiteral("i"), day) + QStringLiteral(" and ") + sql::asOf(QStringLiteral("p"), day),
+        };
+    };
+    QStringList lines{QStringLiteral("select slct.fio, slct.id_p, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) sum_all, "
+                                     "(sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from (")};
+    lines += branch("v_nom_f", "nf");
+    lines += {QStringLiteral("and nf.d_date<:data2 and nf.d_date>=:data1"), QStringLiteral("GROUP BY i.id, i.s_caption, p.id, p.fio, nf.d_date"),
+              // Both sources add up: a household amount equal to a piece-work amount
+              // of the same worker, group and day is pay too, not a duplicate row.
+              QStringLiteral("UNION ALL")};
+    lines += branch("v_nom_s", "ns");
+    lines += {QStringLiteral("and ns.d_date<:data4 and ns.d_date>=:data3"),
+              QStringLiteral("GROUP BY i.id, i.s_caption, p.id, p.fio, ns.d_date) slct"),
+              QStringLiteral("group by slct.fio, slct.id_p, slct.s_caption, slct.id order by slct.s_caption, slct.id, slct.fio, slct.id_p;")};
+    H_Tabel->setSqlLines(lines);
     H_Tabel->setExactDecimals(true);
     for (int i = 1; i <= 4; ++i)
         H_Tabel->declareParam(QStringLiteral("data%1").arg(i), ParamList::Type::DateTime);
@@ -55,6 +66,7 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
                                {QStringLiteral("sum_all_12"), QStringLiteral("Сумма без РК"), 150}},
                               QStringLiteral("s_nom"), QStringLiteral("fio"),
                               {QStringLiteral("sum_all"), QStringLiteral("sum_all_12")}, QStringLiteral("id_nom"));
+    DBGridEh1->setDerivedFooter(QStringLiteral("sum_all_12"), QStringLiteral("sum_all"), numbers::withoutRegionalCoefficient);
     DBGridEh1->setDataset(H_Tabel);
 
     Button2 = widgets::makeButton(this, "Button2", QStringLiteral("Excel"));
@@ -130,7 +142,8 @@ void TForm30::exportToExcel()
                                 QStringLiteral("Сумма без РК (р.)")};
     for (int c = 0; c < header.size(); ++c)
         excel.WriteCell(1, c + 1, 2, header.at(c), true, true, true);
-    double g = 0, g12 = 0, t = 0, t12 = 0;
+    // Totals without the coefficient come from the totals with it.
+    double g = 0, t = 0;
     grouped::write(
         excel, *H_Tabel, progress,
         [&](int r) {
@@ -138,17 +151,15 @@ void TForm30::exportToExcel()
             excel.WriteCell(1, 3, r, H_Tabel->asString(QStringLiteral("sum_all")), false, true, false);
             excel.WriteCell(1, 4, r, H_Tabel->asString(QStringLiteral("sum_all_12")), false, true, false);
             g += H_Tabel->asFloat(QStringLiteral("sum_all"));
-            g12 += H_Tabel->asFloat(QStringLiteral("sum_all_12"));
         },
         [&](int r, bool grand) {
-            if (!grand) {
+            if (!grand)
                 t += g;
-                t12 += g12;
-            }
+            const double amount = numbers::roundHalfEven(grand ? t : g, 2);
             excel.WriteCell(1, grand ? 1 : 2, r, QStringLiteral("ИТОГО:"), true, true, true);
-            excel.WriteCell(1, 3, r, numbers::generalText(numbers::roundHalfEven(grand ? t : g, 2)), false, true, true);
-            excel.WriteCell(1, 4, r, numbers::generalText(numbers::roundHalfEven(grand ? t12 : g12, 2)), false, true, true);
-            g = g12 = 0;
+            excel.WriteCell(1, 3, r, numbers::generalText(amount), false, true, true);
+            excel.WriteCell(1, 4, r, numbers::generalText(numbers::withoutRegionalCoefficient(amount)), false, true, true);
+            g = 0;
         });
     excel.SetVisible(true);
     H_Tabel->setRecNo(number);

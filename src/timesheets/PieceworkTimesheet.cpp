@@ -44,8 +44,10 @@ QStringList timesheetLines(const QString &fields, const QStringList &computed, c
 {
     QStringList lines{QStringLiteral("select p.s_caption as fio, p.id, ") + fields};
     lines += computed;
-    lines += {daySums(), QStringLiteral("from cmn_contractor.person p, accounts_dep.h_tabel h"),
-              QStringLiteral("where h.w_id=p.id and h.year=:i_year and h.month=:i_month") + rows, groups,
+    // Names as of the row's month: a closed month reads as it was closed.
+    lines += {daySums(), QStringLiteral("from accounts_dep.erp_person_at p, accounts_dep.h_tabel h"),
+              QStringLiteral("where h.w_id=p.id and ") + sql::asOf(QStringLiteral("p"), sql::rowMonth(QStringLiteral("h")))
+                  + QStringLiteral(" and h.year=:i_year and h.month=:i_month") + rows, groups,
               QStringLiteral("order by fio")};
     return lines;
 }

@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/Numbers.h"
+#include "data/SqlFormat.h"
 #include "reports/ExcelWriter.h"
 #include "timesheets/GroupedExport.h"
 #include "timesheets/MonthChoice.h"
@@ -39,8 +40,11 @@ QStringList groupsQuery(int kind)
         QStringLiteral("from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) average_price,").arg(k),
         QStringLiteral("(select sum(coalesce(f3.cnt*f3.price,0))::numeric(10,2) from accounts_dep.fatigue f3 where f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_nom=h.id_nom and f3.id_o=%1) f_price_nom,").arg(k),
         days.join(QStringLiteral(", ")) + QStringLiteral(", p.id, h.i_type"),
-        QStringLiteral("from  cmn_contractor.person p, accounts_dep.h_tabel h, cmn_classifier.item i"),
+        // Names and groups as of the row's month: a closed month reads as it was closed.
+        QStringLiteral("from  accounts_dep.erp_person_at p, accounts_dep.h_tabel h, accounts_dep.item_at i"),
         QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1 and h.id_nom=i.id").arg(k),
+        QStringLiteral("and ") + sql::asOf(QStringLiteral("p"), sql::rowMonth(QStringLiteral("h"))) + QStringLiteral(" and ")
+            + sql::asOf(QStringLiteral("i"), sql::rowMonth(QStringLiteral("h"))),
         QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption"),
         // Groups may share a name: each group's rows stay together.
         QStringLiteral("order by s_nom, id_nom, fio"),

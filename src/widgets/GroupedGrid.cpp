@@ -25,6 +25,11 @@ void GroupedGrid::setDataset(Dataset *dataset) { m_source->setDataset(dataset); 
 
 Dataset *GroupedGrid::dataset() const { return m_source->dataset(); }
 
+void GroupedGrid::setDerivedFooter(const QString &field, const QString &fromField, std::function<double(double)> derive)
+{
+    m_grouping->setDerivedFooter(m_source->columnOf(field), m_source->columnOf(fromField), std::move(derive));
+}
+
 void GroupedGrid::setGridColumns(const QVector<GridColumn> &columns, const QString &groupField,
                                  const QString &labelField, const QStringList &summedFields, const QString &keyField)
 {

@@ -3,6 +3,7 @@
 
 #include "data/DatasetModel.h"
 
+#include <functional>
 #include <QTableView>
 
 class Dataset;
@@ -24,6 +25,8 @@ public:
     // (an id), so groups sharing a name are not merged.
     void setGridColumns(const QVector<GridColumn> &columns, const QString &groupField, const QString &labelField,
                         const QStringList &summedFields, const QString &keyField = {});
+    // The footer of field is derive(the footer of fromField); both summed.
+    void setDerivedFooter(const QString &field, const QString &fromField, std::function<double(double)> derive);
     void setCellStyle(DatasetModel::CellStyle style);
     void setTitleStyle(DatasetModel::TitleStyle style);
     DatasetModel *datasetModel() const { return m_source; }

@@ -20,6 +20,14 @@ void GroupingModel::setGrouping(int groupColumn, int labelColumn, const QVector<
     endResetModel();
 }
 
+void GroupingModel::setDerivedFooter(int column, int fromColumn, std::function<double(double)> derive)
+{
+    beginResetModel();
+    m_derived.append({column, fromColumn, std::move(derive)});
+    rebuild();
+    endResetModel();
+}
+
 void GroupingModel::setGroupKey(GroupKey key)
 {
     beginResetModel();
@@ -156,6 +164,12 @@ QVector<double> GroupingModel::sumsOf(int first, int last) const
             QString text = sourceModel()->index(r, m_summed.at(i)).data(Qt::EditRole).toString();
             sums[i] += text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
         }
+    for (const Derived &d : m_derived) {
+        const int at = m_summed.indexOf(d.column);
+        const int from = m_summed.indexOf(d.fromColumn);
+        if (at >= 0 && from >= 0)
+            sums[at] = d.derive(sums.at(from));
+    }
     return sums;
 }
 

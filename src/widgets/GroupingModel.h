@@ -28,6 +28,10 @@ public:
     // still shows the group column. Takes a source row.
     using GroupKey = std::function<QVariant(int sourceRow)>;
     void setGroupKey(GroupKey key);
+    // A summed column whose footer is worked out from another summed
+    // column's footer (an amount without a coefficient from the amount with
+    // it), not by adding its own rounded rows.
+    void setDerivedFooter(int column, int fromColumn, std::function<double(double)> derive);
 
     enum class RowKind { Group, Data, Footer };
     RowKind rowKind(int row) const;
@@ -63,4 +67,11 @@ private:
     int m_labelColumn = 0;
     QVector<int> m_summed;
     GroupKey m_key;
+    struct Derived
+    {
+        int column;
+        int fromColumn;
+        std::function<double(double)> derive;
+    };
+    QVector<Derived> m_derived;
 };

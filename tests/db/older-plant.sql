@@ -5,6 +5,16 @@
 
 set client_min_messages = warning;
 
+drop view accounts_dep.v_nom_s;
+drop view accounts_dep.izdel_at, accounts_dep.item_at, accounts_dep.oper_at, accounts_dep.vid_oper_at,
+          accounts_dep.erp_person_at, accounts_dep.person_at;
+drop function accounts_dep.open_ranges();
+drop table accounts_dep.closed_product, accounts_dep.closed_group, accounts_dep.closed_oper, accounts_dep.closed_kind,
+           accounts_dep.closed_erp_person, accounts_dep.closed_worker, accounts_dep.close_state;
+drop function accounts_dep.snapshot_closed_month() cascade;
+drop function accounts_dep.snapshot_month(integer, integer);
+drop function accounts_dep.closed_months_changed() cascade;
+drop function accounts_dep.refuse_truncate() cascade;
 drop table accounts_dep.change_log;
 drop table accounts_dep.closed_month;
 drop function accounts_dep.guard_closed_month() cascade;
@@ -19,7 +29,6 @@ drop index accounts_dep.h_tabel_fatigue_key;
 drop index accounts_dep.smena_w_id_numeric_idx;
 alter table accounts_dep.h_tabel drop constraint h_tabel_worker_fk;
 alter table accounts_dep.h_tabel drop constraint h_tabel_kind_check;
-drop view accounts_dep.v_nom_s;
 drop view accounts_dep.v_nom_f;
 drop trigger person_to_erp on accounts_dep.person;
 drop function accounts_dep.person_to_erp();

@@ -378,7 +378,9 @@ private slots:
 
     // "Общий табель ЗП": per group and worker, both sources added up; the
     // group totals and the grand total of grid and workbook are the sums of
-    // the rows.
+    // the rows. Each amount without the coefficient is its own amount / 1,2
+    // rounded once, totals included: added up from the rounded rows the
+    // grand total would be 2 282,16 instead of 2 282,17.
     void payroll()
     {
         const int month = 12, year = 2031;
@@ -396,8 +398,10 @@ private slots:
             groupPay[it.key().first] += money(it.value());
             all += money(it.value());
         }
+        // In kopecks, a half up: the figure the summary reports print too.
+        const auto withoutRk = [](double v) { return std::floor(double(qRound64(v * 100)) * 10.0 / 12.0 + 0.5) / 100.0; };
         for (auto it = groupPay.cbegin(); it != groupPay.cend(); ++it)
-            expectedTotals.append(groupName(it.key()) + '=' + norm(it.value()));
+            expectedTotals.append(groupName(it.key()) + '=' + norm(it.value()) + '|' + norm(withoutRk(it.value())));
         expected.sort();
         expectedTotals.sort();
         QVERIFY(expected.contains(groupName(own) + QStringLiteral("|Иванов А.А.|295|245.83")));
@@ -415,7 +419,7 @@ private slots:
                 switch (model->rowKind(r)) {
                 case GroupingModel::RowKind::Group: group = label; break;
                 case GroupingModel::RowKind::Data: grid.append(group + '|' + label.trimmed() + '|' + sum + '|' + sum12); break;
-                case GroupingModel::RowKind::Footer: gridTotals.append(group + '=' + sum); break;
+                case GroupingModel::RowKind::Footer: gridTotals.append(group + '=' + sum + '|' + sum12); break;
                 }
             }
         });
@@ -428,9 +432,9 @@ private slots:
         for (int r = 2; r < sheet.size(); ++r) {
             const QJsonArray row = sheet.at(r).toArray();
             if (cellText(row.at(0)) == QStringLiteral("ИТОГО:"))
-                grand = cellText(row.at(2));
+                grand = cellText(row.at(2)) + '|' + cellText(row.at(3));
             else if (cellText(row.at(1)) == QStringLiteral("ИТОГО:"))
-                totals.append(group + '=' + cellText(row.at(2)));
+                totals.append(group + '=' + cellText(row.at(2)) + '|' + cellText(row.at(3)));
             else if (!cellText(row.at(0)).isEmpty())
                 group = cellText(row.at(0));
             else
@@ -440,7 +444,8 @@ private slots:
         totals.sort();
         QCOMPARE(rows, expected);
         QCOMPARE(totals, expectedTotals);
-        QCOMPARE(grand, norm(all));
+        QCOMPARE(grand, norm(all) + '|' + norm(withoutRk(all)));
+        QCOMPARE(grand, QStringLiteral("2738.6|2282.17"));
     }
 
     void byGroups_data()
