@@ -123,4 +123,5 @@ begin;
 \ir integrity.sql
 \ir closing.sql
 \ir access.sql
+\ir release.sql
 commit;

@@ -1,7 +1,8 @@
 -- Brings a plant's database to this release in one transaction: the client's
 -- own objects in accounts_dep are created or brought up to date, the timesheet
--- is repaired, and the release is written into accounts_dep.ver so that older
--- clients stop. The ERP's schemas must be there already; they are only read.
+-- is repaired, the release is recorded (release.sql: clients of this release
+-- refuse a database without it) and written into accounts_dep.ver so that
+-- older clients stop. The ERP's schemas must be there already; they are only read.
 -- Safe to run again. As the program's account:
 --   psql -h SERVER -U sys -d kedr_erp -f /usr/share/smena/db/upgrade.sql
 
@@ -29,15 +30,17 @@ end $$;
 \ir closing.sql
 \ir access.sql
 
--- The release, as the program stamps itself: the date as yyyymmdd and the
--- revision as seconds. Never lowered, so a newer client's stamp stays.
--- (The build checks that these agree with CMakeLists.txt.)
+\ir release.sql
+
+-- The release into ver, so that older clients stop. Never lowered, so a newer
+-- client's stamp stays.
 insert into accounts_dep.ver (d, t)
-select 20261213, 1
+select d, t from accounts_dep.objects_release()
  where not exists (select 1 from accounts_dep.ver);
-update accounts_dep.ver
-   set d = 20261213, t = 1
- where id = (select min(id) from accounts_dep.ver)
-   and (coalesce(d, 0), coalesce(t, 0)) < (20261213, 1);
+update accounts_dep.ver v
+   set d = r.d, t = r.t
+  from accounts_dep.objects_release() r
+ where v.id = (select min(id) from accounts_dep.ver)
+   and (coalesce(v.d, 0), coalesce(v.t, 0)) < (r.d, r.t);
 
 commit;

@@ -2,6 +2,7 @@
 #include "Headless.h"
 
 #include "app/ConnectionSettings.h"
+#include "app/DatabaseRelease.h"
 #include "app/MonthExport.h"
 #include "app/AccessCodes.h"
 #include "app/Roles.h"
@@ -74,6 +75,11 @@ bool connect(TDataModule6 &module, const QString &database, const QString &serve
     module.ADO_DB->setConnectionString(connection_settings::forArguments(database, server));
     try {
         module.ADO_DB->open();
+        // Nothing runs on a database not brought to this release.
+        if (const QString refusal = database_release::refusal(*module.ADO_DB); !refusal.isEmpty()) {
+            err << refusal << Qt::endl;
+            return false;
+        }
         return true;
     } catch (const std::exception &e) {
         err << "Нет связи с сервером базы данных: " << QString::fromUtf8(e.what()) << Qt::endl;

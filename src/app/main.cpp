@@ -7,11 +7,12 @@
 
 int main(int argc, char *argv[])
 {
+    // The release's stamp: every build of it agrees with the database, with
+    // or without windows.
+    setProgramBuildTexts(QStringLiteral(SMENA_RELEASE_DATE), QStringLiteral(SMENA_RELEASE_TIME));
     // Month-end from the command line needs no display.
     if (isHeadlessCall(argc, argv))
         return runHeadless(argc, argv);
     QApplication app(argc, argv);
-    // The release's stamp: every build of it agrees with the database.
-    setProgramBuildTexts(QStringLiteral(SMENA_RELEASE_DATE), QStringLiteral(SMENA_RELEASE_TIME));
     return runApplication(app);
 }

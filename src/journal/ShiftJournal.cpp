@@ -2,6 +2,7 @@
 #include "ShiftJournal.h"
 
 #include "app/ConnectionSettings.h"
+#include "app/DatabaseRelease.h"
 #include "app/LoginWindow.h"
 #include "app/Watchdog.h"
 #include "data/Command.h"
@@ -102,6 +103,15 @@ void TForm1::connectDatabase(const QStringList &arguments)
         DataModule6->ADO_DB->close();
         DataModule6->ADO_DB->setConnectionString(connection_settings::forCommandLine(arguments));
         DataModule6->ADO_DB->open();
+        // A database not brought to this release: the program ends before the
+        // watchdog could stamp its version there.
+        if (const QString refusal = database_release::refusal(*DataModule6->ADO_DB); !refusal.isEmpty()) {
+            DataModule6->ADO_DB->close();
+            dialogs::error(refusal, this);
+            QCoreApplication::exit(0);
+            close();
+            return;
+        }
         // The watchdog runs from creation on, also while the login is still shown.
         Timer1->start();
         login = new TForm23;

@@ -78,6 +78,54 @@ private slots:
         QCOMPARE(smena(QStringList{QStringLiteral("--check"), m, y} + where).code, 0);
     }
 
+    // A database the upgrade of this release never ran on: each mode says
+    // which script the administrator runs, exits 2 and neither writes nor
+    // stamps anything.
+    void databaseNotUpgraded_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("release"); // what an older upgrade recorded; never upgraded when empty
+        const QString m = QStringLiteral("11");
+        const QString y = QStringLiteral("2026");
+        QTest::newRow("--rebuild") << QStringList{QStringLiteral("--rebuild"), m, y} << QString();
+        QTest::newRow("--close") << QStringList{QStringLiteral("--close"), m, y} << QString();
+        QTest::newRow("--history") << QStringList{QStringLiteral("--history"), m, y} << QString();
+        QTest::newRow("--export") << QStringList{QStringLiteral("--export"), QStringLiteral("payroll"), m, y, QStringLiteral("FILE")}
+                                  << QString();
+        QTest::newRow("--rebuild after an older release's upgrade") << QStringList{QStringLiteral("--rebuild"), m, y}
+                                                                    << QStringLiteral("20261213, 0");
+    }
+    void databaseNotUpgraded()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, release);
+        TestDatabase db(release.isEmpty() ? TestDatabase::Content::OlderPlant : TestDatabase::Content::Demo);
+        if (!release.isEmpty()) {
+            execSql(db, QStringLiteral("create or replace function accounts_dep.objects_release(out d integer, out t integer) "
+                                       "language sql stable as $$ select %1 $$").arg(release));
+            execSql(db, QStringLiteral("insert into accounts_dep.ver (d, t) values (%1)").arg(release));
+        }
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("зп.xlsx"));
+        args.replaceInStrings(QStringLiteral("FILE"), file);
+        const QString state = QStringLiteral(
+            "select (select string_agg(xmin || ':' || d || '/' || t, ',') from accounts_dep.ver) || ' '"
+            " || (select md5(string_agg(xmin || ':' || h::text, ',' order by h.id)) from accounts_dep.h_tabel h)");
+        const QString before = queryValue(db, state).toString();
+        QVERIFY(!before.isEmpty());
+        qputenv("SMENA_ACCESS_CODE", "0482"); // the built-in administrator's code, for --close
+        const Result r = smena(args + QStringList{db.name(), db.socket()});
+        qunsetenv("SMENA_ACCESS_CODE");
+        QCOMPARE(r.code, 2);
+        const QString says = QStringLiteral("База данных не обновлена до версии этой программы. Администратор должен один "
+                                            "раз выполнить: psql -h %1 -U sys -d %2 -f /usr/share/smena/db/upgrade.sql\n")
+                                 .arg(db.socket(), db.name());
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(queryValue(db, state).toString(), before);
+        QVERIFY(!QFileInfo::exists(file));
+    }
+
     // A save that commits while the check or the rebuild waits for it is in
     // both of their readings: not a difference, not a change.
     void saveCommittingMeanwhile_data()

@@ -1,9 +1,11 @@
 // Start-up: the connection string from the command line and what happens
-// when the database cannot be reached.
+// when the database cannot be reached or is not at the program's release.
 #include "TestSupport.h"
 
 #include "app/Startup.h"
 
+#include "app/AppControl.h"
+#include "app/BuildStamp.h"
 #include "app/ConnectionSettings.h"
 #include "app/LoginWindow.h"
 #include "data/Connection.h"
@@ -115,6 +117,62 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
         QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
         QVERIFY(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview") != QStringLiteral("Print Preview"));
+    }
+
+    // A database not brought to this program's release is refused before the
+    // login, and the watchdog never stamps the version there; a newer one is
+    // left to the watchdog's own message.
+    void databaseRelease_data()
+    {
+        QTest::addColumn<bool>("neverUpgraded"); // the demo as older clients left it
+        QTest::addColumn<QString>("release");    // what the database's upgrade recorded
+        QTest::addColumn<QString>("stored");     // the version in accounts_dep.ver
+        QTest::addColumn<QString>("says");       // "refusal", "watchdog" or nothing
+        QTest::newRow("never upgraded") << true << QString() << "20200115, 0" << "refusal";
+        QTest::newRow("an older release's upgrade") << false << "20240724, 86000" << "20240724, 86000" << "refusal";
+        QTest::newRow("this release") << false << "20240725, 35058" << "20240725, 35058" << QString();
+        QTest::newRow("a newer release") << false << "20240726, 0" << "20240726, 0" << "watchdog";
+    }
+    void databaseRelease()
+    {
+        QFETCH(bool, neverUpgraded);
+        QFETCH(QString, release);
+        QFETCH(QString, stored);
+        QFETCH(QString, says);
+        TestDatabase db(neverUpgraded ? TestDatabase::Content::OlderPlant : TestDatabase::Content::Demo);
+        if (!release.isEmpty())
+            execSql(db, QStringLiteral("create or replace function accounts_dep.objects_release(out d integer, out t integer) "
+                                       "language sql stable as $$ select %1 $$").arg(release));
+        execSql(db, QStringLiteral("delete from accounts_dep.ver"));
+        execSql(db, QStringLiteral("insert into accounts_dep.ver (d, t, delim) values (%1, ',')").arg(stored));
+        const QString version = queryValue(db, QStringLiteral("select xmin || ' ' || d || ', ' || t from accounts_dep.ver")).toString();
+        // A program of 25 July 2024 (20240725, 35058).
+        setProgramBuildTexts(QStringLiteral("Jul 25 2024"), QStringLiteral("09:44:18"));
+        ScriptedDialogs dialogs;
+        TForm1 journal(db.arguments());
+        const auto restore = qScopeGuard([] {
+            setProgramBuildTexts(QStringLiteral("??? ?? ????"), QStringLiteral("??:??:??"));
+            delete Form23;
+            app::resetQuitRequest();
+        });
+
+        QCOMPARE(queryValue(db, QStringLiteral("select xmin || ' ' || d || ', ' || t from accounts_dep.ver")).toString(), version);
+        QCOMPARE(journal.isConnected(), says != QLatin1String("refusal"));
+        QCOMPARE(Form23 != nullptr, journal.isConnected());
+        QCOMPARE(DataModule6->ADO_DB->isOpen(), journal.isConnected());
+        if (says.isEmpty()) {
+            QVERIFY(dialogs.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(dialogs.messages[0].icon, dialogs::Icon::Error);
+        QCOMPARE(dialogs.messages[0].text,
+                 says == QLatin1String("watchdog")
+                     ? QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин.")
+                     : QStringLiteral("База данных не обновлена до версии этой программы. Администратор должен один раз "
+                                      "выполнить: psql -h %1 -U sys -d %2 -f /usr/share/smena/db/upgrade.sql")
+                           .arg(db.socket(), db.name()));
     }
 
     void startsWithTheLogin()

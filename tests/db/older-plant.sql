@@ -1,7 +1,8 @@
 -- A plant's database as an older client left it, made from the demo: none of
 -- the closed months, the history, the timesheet's keys and checks, or the
 -- newer indexes, views and fixed rows; timesheet rows held twice with wrong
--- hours, and rows of workers that are gone; an older release in ver.
+-- hours, and rows of workers that are gone; an older release in ver and no
+-- record of the release's objects.
 
 set client_min_messages = warning;
 
@@ -23,6 +24,7 @@ drop function accounts_dep.keep_history();
 drop function accounts_dep.change_text(jsonb, jsonb);
 drop function accounts_dep.refuse_closed_month(integer, integer);
 drop function accounts_dep.month_close_lock_key();
+drop function accounts_dep.objects_release();
 
 drop index accounts_dep.h_tabel_shift_key;
 drop index accounts_dep.h_tabel_fatigue_key;

@@ -113,7 +113,9 @@ TestDatabase::TestDatabase(Content content, Server server) : m_server(server)
                  .arg(databaseCounter.fetchAndAddRelaxed(1) + 1);
     // The demo may be asked for as a plant's upgraded database instead.
     const QString demo = qEnvironmentVariable("SMENA_TEST_DEMO_TEMPLATE", QStringLiteral("smena_tpl_demo"));
-    const QString templ = content == Content::Demo ? demo : QStringLiteral("smena_tpl_schema");
+    const QString templ = content == Content::Demo         ? demo
+                          : content == Content::OlderPlant ? QStringLiteral("smena_tpl_older")
+                                                           : QStringLiteral("smena_tpl_schema");
     adminExec(m_server, QStringLiteral("create database %1 template %2").arg(m_name, templ));
 }
 

@@ -25,7 +25,8 @@ namespace testsupport {
 class TestDatabase
 {
 public:
-    enum class Content { Schema, Demo };
+    // OlderPlant: the demo as older clients left it, never upgraded (main server only).
+    enum class Content { Schema, Demo, OlderPlant };
     // Main: the server all suites share. Fault: the second server, which the
     // fault tests stop and start (suites using it hold the fault_server lock).
     enum class Server { Main, Fault };
