@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     const int repetitions = args.value(3, QStringLiteral("50")).toInt();
 
     TDataModule6 module;
-    module.ADO_DB->setConnectionString(connection_settings::forArguments(args.at(1), args.at(2)));
+    module.ADO_DB->setConnectionString(connection_settings::connectionString(args.at(1), args.at(2)));
     module.ADO_DB->open();
 
     module.Control->setSql(QStringLiteral("select data, count(*) cnt from accounts_dep.smena group by data order by 2 desc limit 1"));

@@ -1,7 +1,10 @@
-// The ODBC connection string and the program's built-in database target.
+// The ODBC connection string, the program's built-in database target and the workstation's file.
 #include "ConnectionSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 #ifndef SMENA_DB_SERVER
 #define SMENA_DB_SERVER "localhost"
@@ -12,11 +15,11 @@ namespace connection_settings {
 QString builtInDatabase() { return QStringLiteral("kedr_erp"); }
 QString builtInServer() { return QStringLiteral(SMENA_DB_SERVER); }
 
-QString connectionString(const QString &database, const QString &server)
+QString connectionString(const QString &database, const QString &server, int port)
 {
     return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database
            + QStringLiteral(";SERVER=") + server
-           + QStringLiteral(";PORT=5432;UID=sys;PWD=") + QStringLiteral("wobtlax") + QStringLiteral(";SSLmode=allow;")
+           + QStringLiteral(";PORT=") + QString::number(port) + QStringLiteral(";UID=sys;PWD=") + QStringLiteral("wobtlax") + QStringLiteral(";SSLmode=allow;")
            + QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;")
            + QStringLiteral("Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=1;UpdatableCursors=1;")
            + QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
@@ -28,43 +31,159 @@ QString configFile()
     return named.isEmpty() ? QStringLiteral("/etc/smena/smena.conf") : named;
 }
 
-QString forArguments(const QString &argument1, const QString &argument2)
+namespace {
+
+// The keys a workstation's file may hold.
+const QStringList Keys = {QStringLiteral("database"), QStringLiteral("server"), QStringLiteral("port")};
+
+// What would add keywords of its own to the connection string.
+bool addsKeywords(const QString &value)
 {
-    if (!argument2.isEmpty())
-        return connectionString(argument1, argument2);
-    // The workstation's file, when it names a server; read as plain
-    // "key=value" lines, "#" starting a comment.
-    QFile file(configFile());
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QString database = builtInDatabase();
-        QString server;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        for (QString line : lines) {
-            line = line.section(QLatin1Char('#'), 0, 0).trimmed();
-            const QString key = line.section(QLatin1Char('='), 0, 0).trimmed().toLower();
-            const QString value = line.section(QLatin1Char('='), 1).trimmed();
-            if (key == QLatin1String("database") && !value.isEmpty())
-                database = value;
-            else if (key == QLatin1String("server"))
-                server = value;
+    return value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) || value.contains(QLatin1Char('}'));
+}
+
+// A line without its comment: "#" outside quotes starts one.
+QString withoutComment(const QString &line)
+{
+    QChar quote;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('#')) {
+            return line.left(i);
         }
-        if (!server.isEmpty() && problemWith(database, server).isEmpty())
-            return connectionString(database, server);
     }
-    return connectionString(builtInDatabase(), builtInServer());
+    return line;
+}
+
+// What is wrong with one value, in Russian; empty when it can be used.
+QString problemWithValue(const QString &key, const QString &value, Target &target)
+{
+    if (value.isEmpty())
+        return QStringLiteral("не указано значение параметра «%1». Впишите его после «=» или закомментируйте строку знаком «#».")
+            .arg(key);
+    if (key == QLatin1String("port")) {
+        bool ok = false;
+        const int port = value.toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return QStringLiteral("порт «%1» — не число от 1 до 65535. Укажите порт сервера базы данных, обычно «port = %2».")
+                .arg(value, QString::number(DefaultPort));
+        target.port = port;
+        return {};
+    }
+    if (addsKeywords(value))
+        return QStringLiteral("значение «%1» содержит «;», «{» или «}», а их нельзя передать драйверу базы данных. Уберите эти знаки.")
+            .arg(value);
+    if (key == QLatin1String("database")) {
+        target.database = value;
+        return {};
+    }
+    if (value.contains(QRegularExpression(QStringLiteral("\\s"))))
+        return QStringLiteral("в имени сервера «%1» есть пробел. Укажите одно имя или адрес сервера.").arg(value);
+    // "host:5432" would be taken for a host of that name: the port has a line
+    // of its own. (An IPv6 address has more than one colon.)
+    const QRegularExpressionMatch withPort =
+        QRegularExpression(QStringLiteral("^([^:/]+):(\\d+)$")).match(value);
+    if (withPort.hasMatch())
+        return QStringLiteral("«%1» — сервер вместе с портом. Укажите сервер без порта («server = %2»), а порт отдельной строкой "
+                              "(«port = %3»).")
+            .arg(value, withPort.captured(1), withPort.captured(2));
+    target.server = value;
+    return {};
+}
+
+} // namespace
+
+FileReading readText(const QString &path, const QByteArray &text)
+{
+    FileReading reading;
+    reading.target.database = builtInDatabase();
+    QString whole = QString::fromUtf8(text);
+    if (whole.startsWith(QChar(0xFEFF)))
+        whole.remove(0, 1);
+    const QStringList lines = whole.split(QLatin1Char('\n'));
+    QHash<QString, int> lineOf;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString number = QString::number(i + 1);
+        const auto wrong = [&](const QString &what) {
+            reading.problem = QStringLiteral("Ошибка в файле %1, строка %2: %3").arg(path, number, what);
+            return reading;
+        };
+        const QString line = withoutComment(lines.at(i)).trimmed();
+        if (line.isEmpty())
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            return wrong(QStringLiteral("нет знака «=». Каждая строка — «параметр = значение», например «server = srv-db»."));
+        const QString key = line.left(equals).trimmed().toLower();
+        QString value = line.mid(equals + 1).trimmed();
+        if (key.isEmpty())
+            return wrong(QStringLiteral("перед «=» нет имени параметра. Допустимы: %1.").arg(Keys.join(QStringLiteral(", "))));
+        if (!Keys.contains(key))
+            return wrong(QStringLiteral("неизвестный параметр «%1». Допустимы: %2.")
+                             .arg(line.left(equals).trimmed(), Keys.join(QStringLiteral(", "))));
+        if (lineOf.contains(key))
+            return wrong(QStringLiteral("параметр «%1» уже задан в строке %2. Оставьте одну из строк.")
+                             .arg(key, QString::number(lineOf.value(key))));
+        lineOf.insert(key, i + 1);
+        // A value in quotes is the text between them.
+        if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))) {
+            if (value.size() < 2 || !value.endsWith(value.front()))
+                return wrong(QStringLiteral("кавычка в «%1» не закрыта. Закройте её в конце значения или уберите кавычки.").arg(value));
+            value = value.mid(1, value.size() - 2);
+        }
+        if (const QString problem = problemWithValue(key, value, reading.target); !problem.isEmpty())
+            return wrong(problem);
+    }
+    if (!lineOf.contains(QStringLiteral("server")))
+        reading.problem = QStringLiteral("В файле %1 не указан сервер базы данных. Добавьте строку «server = имя или адрес сервера».")
+                              .arg(path);
+    return reading;
+}
+
+FileReading readFile(const QString &path)
+{
+    const QFileInfo info(path);
+    // No file on this workstation: the program's own target.
+    if (!info.exists())
+        return {{builtInDatabase(), builtInServer(), DefaultPort}, {}};
+    if (info.isDir())
+        return {{}, QStringLiteral("Вместо файла настроек %1 — папка. Замените её файлом со строками «database = …» и «server = …».")
+                        .arg(path)};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("Не удалось прочитать файл настроек %1: разрешите всем пользователям читать его (chmod 644 %1).\n"
+                                   "Подробности: %2")
+                        .arg(path, file.errorString())};
+    return readText(path, file.readAll());
+}
+
+Choice forArguments(const QString &argument1, const QString &argument2)
+{
+    if (!argument2.isEmpty()) {
+        if (const QString problem = problemWith(argument1, argument2); !problem.isEmpty())
+            return {{}, problem};
+        return {connectionString(argument1, argument2), {}};
+    }
+    const FileReading reading = readFile(configFile());
+    if (!reading.problem.isEmpty())
+        return {{}, reading.problem};
+    return {connectionString(reading.target.database, reading.target.server, reading.target.port), {}};
 }
 
 QString problemWith(const QString &database, const QString &server)
 {
-    static const QString forbidden = QStringLiteral(";{}");
     for (const QString &piece : {database, server})
-        for (const QChar c : piece)
-            if (forbidden.contains(c))
-                return QStringLiteral("Имя базы данных и сервер не могут содержать «;», «{» или «}»: проверьте «%1».").arg(piece);
+        if (addsKeywords(piece))
+            return QStringLiteral("Имя базы данных и сервер не могут содержать «;», «{» или «}»: проверьте «%1».").arg(piece);
     return {};
 }
 
-QString forCommandLine(const QStringList &arguments)
+Choice forCommandLine(const QStringList &arguments)
 {
     return forArguments(arguments.value(1), arguments.value(2));
 }

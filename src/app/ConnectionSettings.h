@@ -1,6 +1,7 @@
-// The ODBC connection string and the program's built-in database target.
+// The ODBC connection string, the program's built-in database target and the workstation's file.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -8,22 +9,51 @@
 // program's built-in target.
 namespace connection_settings {
 
+constexpr int DefaultPort = 5432;
+
 QString builtInDatabase();
 QString builtInServer();
 
 // The file an administrator edits once per workstation to name the plant's
-// database and server: /etc/smena/smena.conf, or the file SMENA_CONFIG names.
+// database, server and port: /etc/smena/smena.conf, or the file SMENA_CONFIG
+// names.
 QString configFile();
 
 // The six pieces, joined with nothing between them.
-QString connectionString(const QString &database, const QString &server);
+QString connectionString(const QString &database, const QString &server, int port = DefaultPort);
+
+// Where the program connects.
+struct Target
+{
+    QString database;
+    QString server;
+    int port = DefaultPort;
+};
+
+// The workstation's file as read: the target it names, or what is wrong with
+// it (Russian, naming the file and the line; then the target is not to be
+// used). A file that does not exist names the built-in target.
+struct FileReading
+{
+    Target target;
+    QString problem;
+};
+FileReading readFile(const QString &path);
+// The same checks on a file's text; path only names it in the messages.
+FileReading readText(const QString &path, const QByteArray &text);
+
+// The connection string for the command line, or why there is none.
+struct Choice
+{
+    QString connectionString;
+    QString problem; // Russian; empty when connectionString can be used
+};
 // Argument 1 a database, argument 2 a server; both count only when argument 2
-// is not empty. Otherwise the workstation's configuration file names them
-// (configFile(): "database=" and "server=" lines), and without it the
-// built-in target applies.
-QString forArguments(const QString &argument1, const QString &argument2);
+// is not empty (they must then pass problemWith). Otherwise the workstation's
+// file (configFile()) names them, and without it the built-in target applies.
+Choice forArguments(const QString &argument1, const QString &argument2);
 // The same from a full argument list (program name first).
-QString forCommandLine(const QStringList &arguments);
+Choice forCommandLine(const QStringList &arguments);
 
 // What is wrong with a database name and server given on the command line,
 // in Russian; empty when they can be used. They go into the connection

@@ -68,11 +68,12 @@ bool connect(TDataModule6 &module, const QString &database, const QString &serve
         err << "Укажите и базу данных, и сервер (например: kedr_erp srv-db) или не указывайте ни того, ни другого." << Qt::endl;
         return false;
     }
-    if (const QString problem = connection_settings::problemWith(database, server); !problem.isEmpty()) {
-        err << problem << Qt::endl;
+    const connection_settings::Choice target = connection_settings::forArguments(database, server);
+    if (!target.problem.isEmpty()) {
+        err << target.problem << Qt::endl;
         return false;
     }
-    module.ADO_DB->setConnectionString(connection_settings::forArguments(database, server));
+    module.ADO_DB->setConnectionString(target.connectionString);
     try {
         module.ADO_DB->open();
         // Nothing runs on a database not brought to this release.
@@ -155,20 +156,32 @@ const char *const Usage =
     "        РОЛЬ: admin, office, foreman, warehouse\n"
     "  smena --help                        эта справка\n";
 
+// The version, and where the database comes from without the last two arguments.
+const char *const UsageEnd =
+    "  smena --version                     выпуск программы и его сборка\n"
+    "\n"
+    "Без базы и сервера в командной строке их называет файл %1\n"
+    "(строки «database = …», «server = …» и, если порт сервера не 5432, «port = …»); без файла — встроенные.\n";
+
+QString usage()
+{
+    return QString::fromUtf8(Usage) + QString::fromUtf8(UsageEnd).arg(connection_settings::configFile());
+}
+
 } // namespace
 
 int runHeadless(int argc, char **argv)
 {
     if (std::strcmp(argv[1], "--help") == 0) {
         QCoreApplication app(argc, argv);
-        QTextStream(stdout) << QString::fromUtf8(Usage);
+        QTextStream(stdout) << usage();
         return 0;
     }
     for (const Mode &mode : Modes)
         if (std::strcmp(argv[1], mode.flag) == 0)
             return mode.run(argc, argv);
     QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "Неизвестный параметр " << app.arguments().value(1) << ".\n\n" << QString::fromUtf8(Usage);
+    QTextStream(stderr) << "Неизвестный параметр " << app.arguments().value(1) << ".\n\n" << usage();
     return 2;
 }
 

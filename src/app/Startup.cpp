@@ -109,8 +109,9 @@ int runApplication(QApplication &app)
     try {
         auto *journal = new TForm1(app.arguments());
         if (!journal->isConnected()) {
+            const bool refused = journal->settingsRefused();
             delete journal;
-            return 0;
+            return refused ? 2 : 0;
         }
         createWindows();
         // The watchdog may have ended the program before the loop began.

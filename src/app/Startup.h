@@ -5,7 +5,8 @@ class QApplication;
 
 // Start-up in its fixed order: the journal (which opens the connection and the
 // login), then every other window once, then the message loop. Returns the
-// program's exit code.
+// program's exit code: 2 when the command line or the workstation's file
+// could not be used.
 int runApplication(QApplication &app);
 
 // The windows created after the journal and the login, in start-up order.

@@ -92,16 +92,19 @@ TForm1::~TForm1()
 void TForm1::connectDatabase(const QStringList &arguments)
 {
     TForm23 *login = nullptr;
-    const QString problem = connection_settings::problemWith(arguments.value(1), arguments.value(2));
-    if (!problem.isEmpty()) {
-        dialogs::error(problem, this);
-        QCoreApplication::exit(0);
+    // Arguments or a workstation's file that cannot be used are said as they
+    // are, not hidden behind a failed connection to some other server.
+    const connection_settings::Choice target = connection_settings::forCommandLine(arguments);
+    if (!target.problem.isEmpty()) {
+        m_settingsRefused = true;
+        dialogs::error(target.problem, this);
+        QCoreApplication::exit(2);
         close();
         return;
     }
     try {
         DataModule6->ADO_DB->close();
-        DataModule6->ADO_DB->setConnectionString(connection_settings::forCommandLine(arguments));
+        DataModule6->ADO_DB->setConnectionString(target.connectionString);
         DataModule6->ADO_DB->open();
         // A database not brought to this release: the program ends before the
         // watchdog could stamp its version there.

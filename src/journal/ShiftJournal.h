@@ -36,6 +36,9 @@ public:
 
     // False when the database could not be reached at creation; the program ends.
     bool isConnected() const { return m_connected; }
+    // True when the command line or the workstation's file could not be used
+    // (the user has been told which and why); the program ends with code 2.
+    bool settingsRefused() const { return m_settingsRefused; }
 
     // Current shift 1..4 (4 = overtime); 0 until the login sets it.
     int ShiftNo = 0;
@@ -112,6 +115,7 @@ private:
     void reopenShiftLists();
     void checkDayOff(bool weekendOnly);
     bool m_connected = false;
+    bool m_settingsRefused = false;
 };
 
 extern TForm1 *Form1;

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <utility>
+
 namespace {
 
 bool isSeparator(QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('/') || c == QLatin1Char('-'); }
@@ -36,14 +38,22 @@ DatePicker::DatePicker(QWidget *parent) : QDateEdit(parent)
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setDate(QDate::currentDate());
     m_reported = date();
-    // A date set from code is what the window shows: nothing to report.
+    // A date set from code is what the window shows: nothing to report. The
+    // open calendar moves the field with its arrow keys: that is the user's.
     connect(this, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (!m_byUser)
+        if (!m_byUser && !m_inCalendar)
             m_reported = d;
     });
-    // The calendar closes when a day is clicked or chosen with Enter.
-    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { report(); });
-    connect(calendarWidget(), &QCalendarWidget::activated, this, [this] { report(); });
+    // A day clicked or chosen with Enter closes the calendar, and closing it
+    // reported that day already unless it was the day shown: then a reload.
+    const auto picked = [this] {
+        if (!std::exchange(m_reportedOnClose, false))
+            report();
+    };
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, picked);
+    connect(calendarWidget(), &QCalendarWidget::activated, this, picked);
+    m_calendar = calendarWidget()->window();
+    m_calendar->installEventFilter(this);
     // A click into the text starts a new date wherever it lands.
     lineEdit()->installEventFilter(this);
 }
@@ -52,7 +62,37 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
         endTyping();
+    if (watched == m_calendar) {
+        if (event->type() == QEvent::Show)
+            calendarShown();
+        else if (event->type() == QEvent::Hide)
+            calendarHidden();
+        else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel))
+            m_calendarCancelled = true;
+    }
     return QDateEdit::eventFilter(watched, event);
+}
+
+void DatePicker::calendarShown()
+{
+    endTyping();
+    m_inCalendar = true;
+    m_beforeCalendar = date();
+    m_calendarCancelled = false;
+    m_reportedOnClose = false;
+}
+
+void DatePicker::calendarHidden()
+{
+    m_inCalendar = false;
+    // Esc: the calendar is left as if it had not been opened.
+    if (std::exchange(m_calendarCancelled, false) && date() != m_beforeCalendar) {
+        m_byUser = true;
+        setDate(m_beforeCalendar);
+        m_byUser = false;
+    }
+    m_reportedOnClose = isPending();
+    commit();
 }
 
 void DatePicker::report()
@@ -69,7 +109,7 @@ void DatePicker::commit()
         report();
 }
 
-void DatePicker::applyTyped()
+bool DatePicker::applyTyped()
 {
     int from = m_typingFrom;
     QStringList parts = sectionsOf(m_typed, from);
@@ -82,6 +122,7 @@ void DatePicker::applyTyped()
     int day = m_typingBase.day();
     int month = m_typingBase.month();
     int year = m_typingBase.year();
+    bool whole = false;
     for (int i = 0; i < parts.size() && from + i <= 2; ++i) {
         const QString &part = parts.at(i);
         const int value = part.toInt();
@@ -98,14 +139,17 @@ void DatePicker::applyTyped()
             // Two digits mean this century; four, the year itself.
             if (part.size() == 2)
                 year = 2000 + value;
-            else if (part.size() == 4 && value >= 1900)
+            else if (part.size() == 4 && value >= 1900) {
                 year = value;
+                whole = true;
+            }
             break;
         }
     }
     const QDate typed(year, month, qMin(day, QDate(year, month, 1).daysInMonth()));
     if (typed.isValid() && typed != date())
         setDate(typed);
+    return whole && typed.isValid();
 }
 
 void DatePicker::keyPressEvent(QKeyEvent *event)
@@ -123,7 +167,9 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
         }
         if (m_typed.size() < 12)
             m_typed.append(c);
-        applyTyped();
+        // A whole date needs no Enter: the window shows it at once.
+        if (applyTyped())
+            commit();
         event->accept();
     } else if (m_typing && event->key() == Qt::Key_Backspace) {
         m_typed.chop(1);

@@ -1,16 +1,19 @@
 // Month-end from the command line: the program itself, run without a display.
 #include "TestSupport.h"
 
+#include "app/BuildStamp.h"
 #include "journal/ShiftJournal.h"
 #include "reports/ExcelWriter.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -270,6 +273,55 @@ private slots:
         const Result r = smena({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("Использование:")) && r.out.contains(QStringLiteral("--export")), qPrintable(r.out));
+    }
+
+    // The workstation's file, when the command line names no server: a wrong
+    // line is named with its file and line (exit 2); quoted values lose their
+    // quotes and the file's port is the one the driver is given.
+    void workstationFile()
+    {
+        TestDatabase db;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("smena.conf"));
+        const auto write = [&](const QString &text) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.toUtf8());
+        };
+        qputenv("SMENA_CONFIG", path.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("SMENA_CONFIG"); });
+        const QStringList check = {QStringLiteral("--check"), QString::number(QDate::currentDate().month()),
+                                   QString::number(QDate::currentDate().year())};
+
+        write(QStringLiteral("database = %1\nsrever = %2\n").arg(db.name(), db.socket()));
+        Result r = smena(check);
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.err.trimmed(), QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». "
+                                                 "Допустимы: database, server, port.").arg(path));
+        QVERIFY(r.out.isEmpty());
+
+        write(QStringLiteral("database = \"%1\"\nserver = '%2'\nport = 5432\n").arg(db.name(), db.socket()));
+        r = smena(check);
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("совпадает с записями")), qPrintable(r.out + r.err));
+
+        write(QStringLiteral("database = %1\nserver = %2\nport = 5433\n").arg(db.name(), db.socket()));
+        r = smena(check);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("Нет связи с сервером базы данных")) && r.err.contains(QStringLiteral(".s.PGSQL.5433")),
+                 qPrintable(r.err));
+    }
+
+    // The release and its build stamp; the usage names the workstation's file.
+    void versionAndTheFileInTheUsage()
+    {
+        Result r = smena({QStringLiteral("--version")});
+        QCOMPARE(r.code, 0);
+        const BuildStamp stamp = parseBuildStamp(QStringLiteral(SMENA_RELEASE_DATE), QStringLiteral(SMENA_RELEASE_TIME));
+        QCOMPARE(r.out, QStringLiteral("Смена %1, сборка %2.%3\n").arg(QStringLiteral(SMENA_VERSION)).arg(stamp.date).arg(stamp.time));
+        r = smena({QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("файл /etc/smena/smena.conf")) && r.out.contains(QStringLiteral("smena --version")),
+                 qPrintable(r.out));
     }
 
     void refusesWhatItCannotDo()

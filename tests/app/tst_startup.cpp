@@ -12,6 +12,8 @@
 #include "data/DataModule.h"
 #include "journal/ShiftJournal.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -35,10 +37,12 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
+    // The connection string, or what is wrong with the workstation's file:
+    // "expected" is the string, or the start of the message ("%1" the file).
     void connectionString_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("config"); // the workstation's file; none when empty
+        QTest::addColumn<QString>("config"); // the workstation's file; none when empty, "<folder>" a folder
         QTest::addColumn<QString>("expected");
         const QString builtIn = QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=kedr_erp;SERVER=")
                                 + connection_settings::builtInServer() + tail;
@@ -50,12 +54,40 @@ private slots:
         QTest::newRow("database and server") << QStringList{"smena", "plant", "10.0.0.5"} << QString() << plant;
         QTest::newRow("the workstation's file") << QStringList{"smena"} << file << plant;
         QTest::newRow("the command line over the file")
-            << QStringList{"smena", "other", "srv"} << file
+            << QStringList{"smena", "other", "srv"} << QStringLiteral("srever = x")
             << QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=other;SERVER=srv") + tail;
         QTest::newRow("a file naming only the server")
             << QStringList{"smena"} << QStringLiteral("server=10.0.0.5")
             << QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=kedr_erp;SERVER=10.0.0.5") + tail;
-        QTest::newRow("a file that would add keywords") << QStringList{"smena"} << QStringLiteral("server=x;UID=other") << builtIn;
+        QTest::newRow("quoted values, a port")
+            << QStringList{"smena"} << QStringLiteral("database = \"plant\"\r\nserver = '10.0.0.5' # основной\r\nPort = 5433\r\n")
+            << QString(plant).replace(QStringLiteral(";PORT=5432;"), QStringLiteral(";PORT=5433;"));
+        QTest::newRow("a line that would add keywords")
+            << QStringList{"smena"} << QStringLiteral("database = plant\nserver=x;UID=other")
+            << QStringLiteral("Ошибка в файле %1, строка 2: значение «x;UID=other» содержит «;», «{» или «}»");
+        QTest::newRow("braces in quotes") << QStringList{"smena"} << QStringLiteral("server = \"{x}\"")
+                                          << QStringLiteral("Ошибка в файле %1, строка 1: значение «{x}» содержит");
+        QTest::newRow("a line without =") << QStringList{"smena"} << QStringLiteral("# Сервер\nserver srv-db\n")
+                                          << QStringLiteral("Ошибка в файле %1, строка 2: нет знака «=».");
+        QTest::newRow("no server line") << QStringList{"smena"} << QStringLiteral("database = plant\n#server = srv-db\n")
+                                        << QStringLiteral("В файле %1 не указан сервер базы данных.");
+        QTest::newRow("a misspelt key")
+            << QStringList{"smena"} << QStringLiteral("database = plant\nsrever = srv-db")
+            << QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». Допустимы: database, server, port.");
+        QTest::newRow("a port after the server")
+            << QStringList{"smena"} << QStringLiteral("server = srv-db:5432")
+            << QStringLiteral("Ошибка в файле %1, строка 1: «srv-db:5432» — сервер вместе с портом. Укажите сервер без порта "
+                              "(«server = srv-db»), а порт отдельной строкой («port = 5432»).");
+        QTest::newRow("a port that is no number") << QStringList{"smena"} << QStringLiteral("server = srv\nport = 54x")
+                                                  << QStringLiteral("Ошибка в файле %1, строка 2: порт «54x» — не число");
+        QTest::newRow("a key twice") << QStringList{"smena"} << QStringLiteral("server = a\n\nSERVER = b")
+                                     << QStringLiteral("Ошибка в файле %1, строка 3: параметр «server» уже задан в строке 1.");
+        QTest::newRow("a quote not closed") << QStringList{"smena"} << QStringLiteral("server = \"srv")
+                                            << QStringLiteral("Ошибка в файле %1, строка 1: кавычка");
+        QTest::newRow("no value") << QStringList{"smena"} << QStringLiteral("server =")
+                                  << QStringLiteral("Ошибка в файле %1, строка 1: не указано значение параметра «server».");
+        QTest::newRow("a folder") << QStringList{"smena"} << QStringLiteral("<folder>")
+                                  << QStringLiteral("Вместо файла настроек %1 — папка.");
     }
     void connectionString()
     {
@@ -64,16 +96,66 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("smena.conf"));
-        if (!config.isEmpty()) {
+        if (config == QLatin1String("<folder>")) {
+            QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("smena.conf")));
+        } else if (!config.isEmpty()) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(config.toUtf8());
         }
         qputenv("SMENA_CONFIG", path.toUtf8());
         const auto unset = qScopeGuard([] { qunsetenv("SMENA_CONFIG"); });
-        const QString text = connection_settings::forCommandLine(arguments);
-        QCOMPARE(text, expected);
-        QVERIFY(!text.endsWith(QLatin1Char(';')));
+        const connection_settings::Choice choice = connection_settings::forCommandLine(arguments);
+        if (expected.startsWith(QLatin1String("DRIVER="))) {
+            QCOMPARE(choice.problem, QString());
+            QCOMPARE(choice.connectionString, expected);
+            QVERIFY(!choice.connectionString.endsWith(QLatin1Char(';')));
+        } else {
+            QVERIFY2(choice.problem.startsWith(expected.arg(path)), qPrintable(choice.problem));
+            QCOMPARE(choice.connectionString, QString());
+        }
+    }
+
+    // A file nobody may read is named, with what to do about it.
+    void unreadableFileIsNamed()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("smena.conf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("server = srv-db\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::Permissions()));
+        if (f.open(QIODevice::ReadOnly))
+            QSKIP("this user reads files whatever their permissions say");
+        qputenv("SMENA_CONFIG", path.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("SMENA_CONFIG"); });
+        const connection_settings::Choice choice = connection_settings::forCommandLine({QStringLiteral("smena")});
+        QVERIFY2(choice.problem.startsWith(QStringLiteral("Не удалось прочитать файл настроек %1: разрешите").arg(path)),
+                 qPrintable(choice.problem));
+    }
+
+    // The window says what is wrong with the workstation's file and the
+    // program ends with a non-zero code, connecting nowhere.
+    void wrongFileEndsTheProgram()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("smena.conf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("database = kedr_erp\nsrever = srv-db\n");
+        f.close();
+        qputenv("SMENA_CONFIG", path.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("SMENA_CONFIG"); });
+        ScriptedDialogs dialogs;
+        // The suite runs without arguments: the program's own start-up reads the file.
+        QCOMPARE(QCoreApplication::arguments().size(), 1);
+        QCOMPARE(runApplication(*qApp), 2);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].text, QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». "
+                                                          "Допустимы: database, server, port.").arg(path));
+        QCOMPARE(dialogs.messages[0].icon, dialogs::Icon::Error);
+        QVERIFY(Form23 == nullptr);
     }
 
     void unreachableServerEndsTheProgram_data()

@@ -369,6 +369,74 @@ private slots:
         journal->hide();
     }
 
+    // The calendar drop-down driven by the keyboard: its arrow keys move the
+    // field, Enter or a click elsewhere takes the day moved to, Esc goes back
+    // to the day before it opened. However it closes, the lists, "Выходной"
+    // and "Добавить" are on the field's day.
+    void calendarKeys_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QDate>("shown");
+        QTest::newRow("Enter") << "enter" << Saturday;
+        QTest::newRow("Esc") << "escape" << Saturday.addDays(-1);
+        QTest::newRow("a click elsewhere") << "away" << Saturday;
+    }
+    void calendarKeys()
+    {
+        QFETCH(QString, close);
+        QFETCH(QDate, shown);
+        addRecord(111, 1, Saturday, 4, "no");
+        const auto tidy = qScopeGuard([&] { execSql(*db, QStringLiteral("delete from accounts_dep.smena where w_id=111")); });
+        showActive(journal);
+        typeDate(journal->DateT, Saturday.addDays(-1).toString("dd.MM.yyyy"));
+        QTest::keyClick(journal->DateT, Qt::Key_Return);
+        QWidget *calendar = openCalendar(journal->DateT);
+        QVERIFY(calendar->isVisible());
+        pressKey(Qt::Key_Right);
+        QCOMPARE(journal->DateT->date(), Saturday);
+        if (close == "enter")
+            pressKey(Qt::Key_Return);
+        else if (close == "escape")
+            pressKey(Qt::Key_Escape);
+        else
+            clickAway(journal->DBGrid2);
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(journal->DateT->date(), shown);
+        QCOMPARE(journal->ShiftData()->param("data").toDate(), shown);
+        QCOMPARE(journal->ShiftData()->locate("w_id", 111), shown == Saturday);
+        QCOMPARE(journal->CBox1->isChecked(), shown.dayOfWeek() >= 6);
+        QDate preset;
+        dialogs->whenShown(Form11, [&] { preset = Form11->DTimeP->date(); });
+        click(journal->Button1);
+        QCOMPARE(preset, shown);
+        journal->hide();
+    }
+
+    // A whole date typed is the journal's day at once, without Enter: from a
+    // Sunday, the Friday typed lists its records and clears "Выходной".
+    void wholeTypedDateShowsAtOnce_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("eight digits") << "ddMMyyyy";
+        QTest::newRow("with dots") << "dd.MM.yyyy";
+    }
+    void wholeTypedDateShowsAtOnce()
+    {
+        QFETCH(QString, format);
+        const QDate friday = Saturday.addDays(-1);
+        addRecord(111, 1, friday, 4, "no");
+        const auto tidy = qScopeGuard([&] { execSql(*db, QStringLiteral("delete from accounts_dep.smena where w_id=111")); });
+        showActive(journal);
+        showDay(Saturday.addDays(1));
+        QVERIFY(journal->CBox1->isChecked());
+        typeDate(journal->DateT, friday.toString(format));
+        QCOMPARE(journal->DateT->date(), friday);
+        QCOMPARE(journal->ShiftData()->param("data").toDate(), friday);
+        QVERIFY(journal->ShiftData()->locate("w_id", 111));
+        QVERIFY(!journal->CBox1->isChecked());
+        journal->hide();
+    }
+
     void changeAndCopyPrepareTheEditor()
     {
         const int id = addRecord(110, 1, Saturday, 6, "no");

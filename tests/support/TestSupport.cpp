@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QAtomicInt>
+#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
@@ -26,6 +28,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -314,6 +319,34 @@ void typeDate(QWidget *dateField, const QString &text)
     QWidget *edit = dateField->findChild<QLineEdit *>();
     click(edit ? edit : dateField, QPoint(6, dateField->height() / 2));
     QTest::keyClicks(dateField, text);
+}
+
+QWidget *openCalendar(QDateEdit *dateField)
+{
+    // The arrow where the field's style draws it.
+    QStyleOptionComboBox option;
+    option.initFrom(dateField);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QRect arrow =
+        dateField->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, dateField);
+    click(dateField, arrow.center());
+    QWidget *calendar = dateField->calendarWidget()->window();
+    if (!calendar->isVisible())
+        qWarning("the calendar of %s did not open", qPrintable(dateField->objectName()));
+    return calendar;
+}
+
+void pressKey(Qt::Key key)
+{
+    QTest::keyClick(static_cast<QWidget *>(nullptr), key);
+}
+
+void clickAway(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
 }
 
 void showActive(QWidget *window)

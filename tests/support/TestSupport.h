@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QVector>
 
+class QDateEdit;
+class QWidget;
+
 #include <functional>
 #include <memory>
 
@@ -92,6 +95,15 @@ void typeText(QWidget *widget, const QString &text);
 void click(QWidget *widget, QPoint at = {});
 // Clicks into a date field's day and types a date, as a person would (no Enter).
 void typeDate(QWidget *dateField, const QString &text);
+// Opens a date field's calendar with a click on its drop-down arrow; returns
+// the drop-down, which then has the keyboard.
+QWidget *openCalendar(QDateEdit *dateField);
+// A key pressed where a person's key goes: an open drop-down first, else the
+// widget with the focus.
+void pressKey(Qt::Key key);
+// A click on a widget through its window, as the desktop delivers it: a click
+// outside an open drop-down closes the drop-down.
+void clickAway(QWidget *widget);
 // Shows a window and makes it the active one, so that focus moves as on a desktop.
 void showActive(QWidget *window);
 

@@ -11,6 +11,7 @@
 #include "timesheets/HouseholdWorksCard.h"
 #include "timesheets/HouseholdWorksList.h"
 #include "timesheets/MonthRebuild.h"
+#include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/DayOffBox.h"
 #include "widgets/LookupCombo.h"
@@ -272,6 +273,27 @@ private slots:
         QCOMPARE(value(QStringLiteral("select price from accounts_dep.fatigue where id_p=%1").arg(idle)).toDouble(), 0.0);
         QCOMPARE(value(QStringLiteral("select price from accounts_dep.fatigue where id_p=%1 and id_o=7777").arg(w)).toDouble(), 99.0);
     }
+    // The list's date field: a whole date typed and a day moved to in the
+    // calendar are the day of the lines and "Выходной" at once, without Enter.
+    void listShowsTheDayOfItsField()
+    {
+        const QDate friday = Saturday.addDays(-1);
+        showActive(program->journal);
+        program->dialogs.whenShown(Form25, [&] {
+            typeDate(Form25->DTPcker1, friday.toString("ddMMyyyy"));
+            QCOMPARE(Form25->fatigue->param("d_date").toDate(), friday);
+            QVERIFY(!Form25->CBox1->isChecked());
+            openCalendar(Form25->DTPcker1);
+            pressKey(Qt::Key_Right);
+            clickAway(Form25->DBGrid1);
+            QCOMPARE(Form25->DTPcker1->date(), Saturday);
+            QCOMPARE(Form25->fatigue->param("d_date").toDate(), Saturday);
+            QVERIFY(Form25->CBox1->isChecked());
+        });
+        click(program->journal->Button5);
+        program->journal->hide();
+    }
+
     // The list acts on the date it shows, however the date was set, and the
     // card shows the price and sum that a save stores.
     void typedDateAndTheCardsPrice()
