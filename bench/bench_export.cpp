@@ -1,6 +1,9 @@
 // The workbook of every timesheet view of a generated plant month, written as
-// `smena --export` writes it (the view's own export into a file), timed.
-//   bench_export DATABASE SOCKET [WORKERS]
+// `smena --export` writes it (the view's own export into a file), timed; with
+// "closed", each view and the four summary reports' queries timed on the open
+// month and again once it is closed (read from the close's copy of the
+// reference data).
+//   bench_export DATABASE SOCKET [WORKERS] [closed]
 #include "PlantGenerator.h"
 #include "Timing.h"
 
@@ -9,11 +12,17 @@
 #include "app/Startup.h"
 #include "data/Connection.h"
 #include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "reports/PrintLayouts.h"
+#include "reports/SummaryReports.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <functional>
 
 int main(int argc, char *argv[])
 {
@@ -37,18 +46,57 @@ int main(int argc, char *argv[])
     if (module.lookUp(QStringLiteral("select count(*) as v from accounts_dep.smena"), QStringLiteral("v")).toLongLong() == 0)
         plant::generate(module, workers, month, year);
     QTemporaryDir folder;
-    QStringList cells;
-    for (const QString &view : month_export::views()) {
+    const auto median = [](const std::function<void()> &work) {
         std::vector<double> runs;
         // Three runs, or one when a run takes seconds.
         for (int run = 0; run < 3 && (runs.empty() || runs.front() < 5000); ++run)
-            runs.push_back(timing::ms([&] {
+            runs.push_back(timing::ms(work));
+        return timing::median(runs);
+    };
+    const auto exports = [&] {
+        QVector<double> times;
+        for (const QString &view : month_export::views())
+            times.append(median([&] {
                 const QString error = month_export::write(view, month, year, folder.filePath(view + QStringLiteral(".xlsx")));
                 if (!error.isEmpty())
                     out << view << ": " << error << Qt::endl;
             }));
-        cells.append(QString::number(timing::median(runs) / 1000, 'f', 2) + QStringLiteral(" s"));
+        return times;
+    };
+    const auto seconds = [](const QVector<double> &times) {
+        QStringList cells;
+        for (double t : times)
+            cells.append(QString::number(t / 1000, 'f', 2) + QStringLiteral(" s"));
+        return cells.join(QStringLiteral(" | "));
+    };
+    if (args.value(4) != QLatin1String("closed")) {
+        out << "| " << workers << " | " << seconds(exports()) << " |" << Qt::endl;
+        return 0;
     }
-    out << "| " << workers << " | " << cells.join(QStringLiteral(" | ")) << " |" << Qt::endl;
+    TForm16 workersReport;
+    TForm17 productsReport;
+    TForm20 workersDetail;
+    TForm21 productsDetail;
+    const auto reports = [&] {
+        QVector<double> times;
+        for (summary::Report r : {summary::Report::Workers, summary::Report::Products, summary::Report::WorkersDetail,
+                                  summary::Report::ProductsDetail})
+            times.append(median([&] {
+                summary::prepare(r, QDate(year, month, 1), QDate(year, month, 1).addMonths(1), summary::ProductKind::All);
+                summary::layoutFor(r)->query()->close();
+            }));
+        return times;
+    };
+    const QVector<double> open = exports() + reports();
+    module.lookUp(QStringLiteral("insert into accounts_dep.closed_month (year, month, closed_by) values (%1, %2, 'bench') "
+                                 "returning year as v").arg(year).arg(month),
+                  QStringLiteral("v"));
+    const QVector<double> closed = exports() + reports();
+    QStringList ratio;
+    for (int i = 0; i < open.size(); ++i)
+        ratio.append(QString::number(100.0 * (closed.at(i) - open.at(i)) / open.at(i), 'f', 0) + QStringLiteral(" %"));
+    out << "| " << workers << " open | " << seconds(open) << " |" << Qt::endl;
+    out << "| " << workers << " closed | " << seconds(closed) << " |" << Qt::endl;
+    out << "| closed − open | " << ratio.join(QStringLiteral(" | ")) << " |" << Qt::endl;
     return 0;
 }
