@@ -147,7 +147,10 @@ const char *const Usage =
     "  smena --history МЕСЯЦ ГОД [база сервер]          изменения месяца, через табуляцию\n"
     "  smena --set-code РОЛЬ [база сервер]   новый код роли со стандартного ввода (код администратора в SMENA_ACCESS_CODE)\n"
     "        РОЛЬ: admin, office, foreman, warehouse\n"
-    "  smena --help                        эта справка\n";
+    "  smena --help                        эта справка\n"
+    "\n"
+    "Служебные сообщения Qt, драйвера ODBC и библиотеки xlsxwriter (на английском) выводятся\n"
+    "только для разработчика: SMENA_DEBUG=1 smena …\n";
 
 } // namespace
 

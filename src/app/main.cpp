@@ -2,11 +2,15 @@
 #include "app/BuildStamp.h"
 #include "app/Headless.h"
 #include "app/Startup.h"
+#include "widgets/Diagnostics.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // The toolkit's English warnings would stand before the program's Russian
+    // messages: they are for a developer, with SMENA_DEBUG=1.
+    diagnostics::keepQtMessagesForDevelopers();
     // Month-end from the command line needs no display.
     if (isHeadlessCall(argc, argv))
         return runHeadless(argc, argv);

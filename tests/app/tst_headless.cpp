@@ -29,12 +29,20 @@ class TestHeadless : public QObject
         QString err;
     };
 
-    static void start(QProcess &p, const QStringList &args)
+    static QProcessEnvironment environment()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Nothing to show on: the modes must not need a display.
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // Without it Qt warns in English at every start that draws, as on a
+        // machine nobody logged in to; a user must not read that.
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("SMENA_DEBUG"));
+        return env;
+    }
+    static void start(QProcess &p, const QStringList &args, const QProcessEnvironment &env = environment())
+    {
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(SMENA_BINARY), args);
         p.closeWriteChannel();
@@ -176,6 +184,27 @@ private slots:
         QVERIFY(!QFileInfo::exists(nowhere) && !QFileInfo::exists(file + "x"));
     }
 
+    // The toolkit's own English lines are there for a developer who asks.
+    void toolkitLinesOnlyWithDebug()
+    {
+        QTemporaryDir folder;
+        const QStringList call = {QStringLiteral("--report"), QStringLiteral("workers"), QStringLiteral("01.11.2026"),
+                                  QStringLiteral("01.12.2026"), folder.filePath(QStringLiteral("x.pdf")),
+                                  QStringLiteral("kedr_erp"), QStringLiteral("/nonexistent")};
+        const QString lost = QStringLiteral("Нет связи с сервером базы данных");
+        const Result user = smena(call);
+        QCOMPARE(user.code, 2);
+        QVERIFY2(user.err.startsWith(lost), qPrintable(user.err));
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("SMENA_DEBUG"), QStringLiteral("1"));
+        QProcess p;
+        start(p, call, env);
+        const Result developer = finish(p);
+        QCOMPARE(developer.code, 2);
+        QVERIFY2(developer.err.contains(QStringLiteral("QStandardPaths:")) && developer.err.contains(lost),
+                 qPrintable(developer.err));
+    }
+
     void reportToPdf()
     {
         TestDatabase db;
@@ -221,7 +250,9 @@ private slots:
     {
         const Result r = smena({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("Использование:")) && r.out.contains(QStringLiteral("--export")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Использование:")) && r.out.contains(QStringLiteral("--export"))
+                     && r.out.contains(QStringLiteral("SMENA_DEBUG=1")),
+                 qPrintable(r.out));
     }
 
     void refusesWhatItCannotDo()
