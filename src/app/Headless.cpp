@@ -313,9 +313,10 @@ int runReport(int argc, char **argv)
         summary::prepare(report, from, to, kind);
         PrintLayoutForm *form = summary::layoutFor(report);
         // Page by page into the file: a long report never holds all its pages.
-        const int pages = report::writePdf(form->layout(), report::rowsOf(form->query()), args.value(3));
+        QString error;
+        const int pages = report::writePdf(form->layout(), report::rowsOf(form->query()), args.value(3), &error);
         if (pages < 0) {
-            err << "Не удалось записать файл " << args.value(3) << ": проверьте папку и права на запись." << Qt::endl;
+            err << error << Qt::endl;
             return 2;
         }
         out << form->QRLabel1.trimmed() << ": " << form->query()->recordCount() << " строк, " << pages

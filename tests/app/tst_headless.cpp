@@ -5,6 +5,7 @@
 #include "reports/ExcelWriter.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDialog>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -182,6 +183,57 @@ private slots:
         QCOMPARE(unwritable.code, 2);
         QVERIFY2(unwritable.err.contains(QStringLiteral("Не удалось записать файл")), qPrintable(unwritable.err));
         QVERIFY(!QFileInfo::exists(nowhere) && !QFileInfo::exists(file + "x"));
+    }
+
+    // A file that cannot be written whole: a full device, or a disk that fills
+    // up midway (a file size limit stands in for it). The call fails with the
+    // reason in Russian and nothing before it; a file that stood at that name
+    // stays as it was, and nothing half-written is left beside it.
+    void failedWriteKeepsTheFileBefore_data()
+    {
+        const QDate today = QDate::currentDate();
+        const QStringList report = {QStringLiteral("--report"), QStringLiteral("workers-detail"), QStringLiteral("01.11.2026"),
+                                    QStringLiteral("01.01.2027")};
+        const QStringList payroll = {QStringLiteral("--export"), QStringLiteral("payroll"), QString::number(today.month()),
+                                     QString::number(today.year())};
+        QTest::addColumn<QStringList>("call");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("report to a full device") << report << "/dev/full" << "на диске нет места";
+        QTest::newRow("export to a full device") << payroll << "/dev/full" << "на диске нет места";
+        QTest::newRow("report, disk full midway") << report << "март.pdf" << "файл больше";
+        QTest::newRow("export, disk full midway") << payroll << "зп-март.xlsx" << "файл больше";
+    }
+    void failedWriteKeepsTheFileBefore()
+    {
+        QFETCH(QStringList, call);
+        QFETCH(QString, target);
+        QFETCH(QString, cause);
+        static TestDatabase db;
+        QTemporaryDir folder;
+        const bool device = target.startsWith(QLatin1String("/dev/"));
+        const QString file = device ? target : folder.filePath(target);
+        const QByteArray before = "the good file written last month";
+        QProcess p;
+        if (!device) {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+            old.close();
+            // The report is about 140 KiB, the workbook about 8 KiB.
+            p.setChildProcessModifier([] { limitFileSize(4096); });
+        }
+        start(p, call + QStringList{file, db.name(), db.socket()});
+        const Result r = finish(p);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        QVERIFY2(r.err.startsWith(QStringLiteral("Не удалось записать файл %1: %2").arg(file, cause)), qPrintable(r.err));
+        if (device)
+            return;
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{target});
     }
 
     // The toolkit's own English lines are there for a developer who asks.
