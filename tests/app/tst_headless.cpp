@@ -296,6 +296,30 @@ private slots:
             << QStringList{QStringLiteral("--check"), QStringLiteral("3"), QStringLiteral("2026"), QStringLiteral("kedr_erp")}
             << QStringLiteral("Укажите и базу данных, и сервер");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << QStringLiteral("Неизвестный параметр --frobnicate");
+        QTest::newRow("unknown option, one dash") << QStringList{QStringLiteral("-frobnicate")}
+                                                  << QStringLiteral("Неизвестный параметр -frobnicate");
+        QTest::newRow("a mode after the database")
+            << QStringList{QStringLiteral("kedr_erp"), QStringLiteral("/tmp"), QStringLiteral("--check"), QStringLiteral("3"),
+                           QStringLiteral("2026")}
+            << QStringLiteral("Параметр --check ставится первым");
+        QTest::newRow("--force to --check") << QStringList{QStringLiteral("--check"), QStringLiteral("3"), QStringLiteral("2026"),
+                                                           QStringLiteral("--force")}
+                                            << QStringLiteral("Параметр --force не подходит к --check");
+        QTest::newRow("--force to --reopen") << QStringList{QStringLiteral("--reopen"), QStringLiteral("3"), QStringLiteral("2026"),
+                                                            QStringLiteral("--force")}
+                                             << QStringLiteral("Параметр --force не подходит к --reopen");
+        QTest::newRow("--kind to --export") << QStringList{QStringLiteral("--export"), QStringLiteral("payroll"), QStringLiteral("3"),
+                                                           QStringLiteral("2026"), QStringLiteral("x.xlsx"), QStringLiteral("--kind"),
+                                                           QStringLiteral("all")}
+                                            << QStringLiteral("Параметр --kind не подходит к --export");
+        QTest::newRow("report dates reversed")
+            << QStringList{QStringLiteral("--report"), QStringLiteral("workers"), QStringLiteral("01.12.2026"),
+                           QStringLiteral("01.11.2026"), QStringLiteral("x.pdf")}
+            << QStringLiteral("Дата ПО (01.11.2026) должна быть позже даты С (01.12.2026)");
+        QTest::newRow("report of no day")
+            << QStringList{QStringLiteral("--report"), QStringLiteral("workers"), QStringLiteral("01.11.2026"),
+                           QStringLiteral("01.11.2026"), QStringLiteral("x.pdf")}
+            << QStringLiteral("Дата ПО (01.11.2026) должна быть позже даты С (01.11.2026)");
     }
 
     void helpInRussian()
@@ -315,6 +339,7 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("x.pdf")) && !QFileInfo::exists(QStringLiteral("x.xlsx")));
     }
 };
 
