@@ -100,6 +100,30 @@ QString failure(const std::exception &e)
            + detail;
 }
 
+// Every option begins with "-"; no database, server, month, date or file of
+// these calls does.
+bool isOption(const QString &argument) { return argument.startsWith(QLatin1Char('-')); }
+
+// What is wrong with a mode's arguments once it has taken its own options:
+// an option left over belongs to another mode or to none. Empty when none is.
+QString strayOption(const QStringList &arguments, const QString &mode)
+{
+    for (const QString &a : arguments)
+        if (isOption(a))
+            return QStringLiteral("Параметр %1 не подходит к %2.").arg(a, mode);
+    return {};
+}
+
+// A call the mode refuses: what is wrong, when there is more to say than the
+// usage, then the usage; exit code 2.
+int refuse(QTextStream &err, const QString &why, const QString &usage)
+{
+    if (!why.isEmpty())
+        err << why << Qt::endl;
+    err << usage << Qt::endl;
+    return 2;
+}
+
 // The month's changes as tab-separated text, a header line first.
 int printHistory(TDataModule6 &module, int month, int year, QTextStream &out)
 {
@@ -124,9 +148,13 @@ int printHistory(TDataModule6 &module, int month, int year, QTextStream &out)
 
 bool isHeadlessCall(int argc, char **argv)
 {
-    // Every option is a mode of its own; an unknown one is answered with the
-    // usage, never by starting the windows.
-    return argc > 1 && std::strncmp(argv[1], "--", 2) == 0;
+    // The windows take a database and a server, never an option: any option
+    // is a mode of its own or is answered with the usage, never by starting
+    // the windows.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-')
+            return true;
+    return false;
 }
 
 namespace {
@@ -161,7 +189,10 @@ const char *const UsageEnd =
     "  smena --version                     выпуск программы и его сборка\n"
     "\n"
     "Без базы и сервера в командной строке их называет файл %1\n"
-    "(строки «database = …», «server = …» и, если порт сервера не 5432, «port = …»); без файла — встроенные.\n";
+    "(строки «database = …», «server = …» и, если порт сервера не 5432, «port = …»); без файла — встроенные.\n"
+    "\n"
+    "Служебные сообщения Qt, драйвера ODBC и библиотеки xlsxwriter (на английском) выводятся\n"
+    "только для разработчика: SMENA_DEBUG=1 smena …\n";
 
 QString usage()
 {
@@ -181,7 +212,18 @@ int runHeadless(int argc, char **argv)
         if (std::strcmp(argv[1], mode.flag) == 0)
             return mode.run(argc, argv);
     QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "Неизвестный параметр " << app.arguments().value(1) << ".\n\n" << usage();
+    QString option;
+    for (const QString &a : app.arguments().mid(1))
+        if (isOption(a)) {
+            option = a;
+            break;
+        }
+    bool mode = option == QLatin1String("--help");
+    for (const Mode &m : Modes)
+        mode = mode || option == QLatin1String(m.flag);
+    QTextStream(stderr) << (mode ? QStringLiteral("Параметр %1 ставится первым.") : QStringLiteral("Неизвестный параметр %1."))
+                               .arg(option)
+                        << "\n\n" << usage();
     return 2;
 }
 
@@ -197,18 +239,18 @@ int runMonthMode(int argc, char **argv)
     QStringList args = app.arguments();
     const QString mode = args.at(1);
     const bool checking = mode == QLatin1String(CheckFlag);
-    // Closing anyway, though the month has unfinished work.
-    const bool force = args.removeAll(QStringLiteral("--force")) > 0 && mode == QLatin1String(CloseFlag);
+    // Closing anyway, though the month has unfinished work: --close alone.
+    const bool force = mode == QLatin1String(CloseFlag) && args.removeAll(QStringLiteral("--force")) > 0;
+    const QString stray = strayOption(args.mid(2), mode);
     bool monthOk = false;
     bool yearOk = false;
     const int month = args.value(2).toInt(&monthOk);
     const int year = args.value(3).toInt(&yearOk);
-    if (!monthOk || !yearOk || month < 1 || month > 12 || year < 1900 || year > 9999 || args.size() > 6) {
-        err << "Использование: smena " << args.at(1) << " МЕСЯЦ ГОД [база сервер]"
-            << (mode == QLatin1String(CloseFlag) ? " [--force]" : "") << Qt::endl
-            << "Например: smena " << args.at(1) << " 3 2024" << Qt::endl;
-        return 2;
-    }
+    if (!stray.isEmpty() || !monthOk || !yearOk || month < 1 || month > 12 || year < 1900 || year > 9999
+        || args.size() > 6)
+        return refuse(err, stray,
+                      QStringLiteral("Использование: smena %1 МЕСЯЦ ГОД [база сервер]%2\nНапример: smena %1 3 2024")
+                          .arg(mode, mode == QLatin1String(CloseFlag) ? QStringLiteral(" [--force]") : QString()));
     const QString period = closing::monthText(month, year);
     try {
         TDataModule6 module;
@@ -306,16 +348,19 @@ int runReport(int argc, char **argv)
                                                     {QStringLiteral("products-detail"), summary::Report::ProductsDetail}};
     const QDate from = QDate::fromString(args.value(1), QStringLiteral("dd.MM.yyyy"));
     const QDate to = QDate::fromString(args.value(2), QStringLiteral("dd.MM.yyyy"));
-    if (!kindOk || !reports.contains(args.value(0)) || !from.isValid() || !to.isValid() || args.value(3).isEmpty()
-        || args.size() > 6) {
-        err << "Использование: smena --report workers|products|workers-detail|products-detail С ПО ФАЙЛ.pdf "
-               "[база сервер] [--kind all|finished|blanks]"
-            << Qt::endl
-            << "Даты в виде ДД.ММ.ГГГГ, день ПО в отчёт не входит. Например: smena --report workers 01.03.2024 "
-               "01.04.2024 март.pdf"
-            << Qt::endl;
-        return 2;
-    }
+    QString why = strayOption(args, QLatin1String(ReportFlag));
+    // The period runs up to the day before ПО: ПО on or before С leaves it
+    // empty, which is a mistake, not a report of nothing.
+    if (why.isEmpty() && from.isValid() && to.isValid() && to <= from)
+        why = QStringLiteral("Дата ПО (%1) должна быть позже даты С (%2): укажите даты в этом порядке.")
+                  .arg(args.value(2), args.value(1));
+    if (!why.isEmpty() || !kindOk || !reports.contains(args.value(0)) || !from.isValid() || !to.isValid()
+        || args.value(3).isEmpty() || args.size() > 6)
+        return refuse(err, why,
+                      QStringLiteral("Использование: smena --report workers|products|workers-detail|products-detail С ПО "
+                                     "ФАЙЛ.pdf [база сервер] [--kind all|finished|blanks]\n"
+                                     "Даты в виде ДД.ММ.ГГГГ, день ПО в отчёт не входит. Например: smena --report "
+                                     "workers 01.03.2024 01.04.2024 март.pdf"));
     try {
         TDataModule6 module;
         DataModule6 = &module;
@@ -329,9 +374,10 @@ int runReport(int argc, char **argv)
         summary::prepare(report, from, to, kind);
         PrintLayoutForm *form = summary::layoutFor(report);
         // Page by page into the file: a long report never holds all its pages.
-        const int pages = report::writePdf(form->layout(), report::rowsOf(form->query()), args.value(3));
+        QString error;
+        const int pages = report::writePdf(form->layout(), report::rowsOf(form->query()), args.value(3), &error);
         if (pages < 0) {
-            err << "Не удалось записать файл " << args.value(3) << ": проверьте папку и права на запись." << Qt::endl;
+            err << error << Qt::endl;
             return 2;
         }
         out << form->QRLabel1.trimmed() << ": " << form->query()->recordCount() << " строк, " << pages
@@ -379,13 +425,13 @@ int runExport(int argc, char **argv)
     const int month = args.value(1).toInt(&monthOk);
     const int year = args.value(2).toInt(&yearOk);
     const QString file = args.value(3);
-    if (!views.contains(view) || !monthOk || !yearOk || month < 1 || month > 12 || year < 1900 || year > 9999
-        || file.isEmpty() || args.size() > 6) {
-        err << "Использование: smena --export ВИД МЕСЯЦ ГОД ФАЙЛ.xlsx [база сервер]" << Qt::endl
-            << "ВИД: " << views.join(QStringLiteral(", ")) << Qt::endl
-            << "Например: smena --export payroll 3 2024 зп-март.xlsx" << Qt::endl;
-        return 2;
-    }
+    const QString stray = strayOption(args, QLatin1String(ExportFlag));
+    if (!stray.isEmpty() || !views.contains(view) || !monthOk || !yearOk || month < 1 || month > 12 || year < 1900
+        || year > 9999 || file.isEmpty() || args.size() > 6)
+        return refuse(err, stray,
+                      QStringLiteral("Использование: smena --export ВИД МЕСЯЦ ГОД ФАЙЛ.xlsx [база сервер]\nВИД: %1\n"
+                                     "Например: smena --export payroll 3 2024 зп-март.xlsx")
+                          .arg(views.join(QStringLiteral(", "))));
     try {
         TDataModule6 module;
         DataModule6 = &module;
@@ -415,12 +461,12 @@ int runSetCode(int argc, char **argv)
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(2);
     const Role role = roles::roleForKey(args.value(0));
-    if (role == Role::None || args.size() > 3) {
-        err << "Использование: smena --set-code admin|office|foreman|warehouse [база сервер]" << Qt::endl
-            << "Новый код читается со стандартного ввода (первая строка). Например: smena --set-code office < код.txt"
-            << Qt::endl;
-        return 2;
-    }
+    const QString stray = strayOption(args, QLatin1String(SetCodeFlag));
+    if (!stray.isEmpty() || role == Role::None || args.size() > 3)
+        return refuse(err, stray,
+                      QStringLiteral("Использование: smena --set-code admin|office|foreman|warehouse [база сервер]\n"
+                                     "Новый код читается со стандартного ввода (первая строка). Например: smena "
+                                     "--set-code office < код.txt"));
     // The code never appears on the command line, where other users of the
     // machine could read it.
     const QString code = QTextStream(stdin).readLine();

@@ -10,8 +10,6 @@
 #include "timesheets/TimesheetByGroups.h"
 
 #include <QDate>
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include <exception>
@@ -28,24 +26,13 @@ QStringList views()
 
 QString write(const QString &view, int month, int year, const QString &file, QString *title)
 {
-    // A file of that name that was there before stays unless the export
-    // had begun to write it.
-    const QFileInfo before(file);
-    const bool existed = before.exists();
-    const QDateTime written = before.lastModified();
-    const auto failed = [&](const QString &why) {
-        const QFileInfo now(file);
-        if (now.isFile() && (!existed || now.lastModified() != written))
-            QFile::remove(file);
-        return why;
-    };
     if (!views().contains(view))
         return QStringLiteral("Неизвестный вид табеля: %1.").arg(view);
-    if (before.isDir() || !QFileInfo(before.absolutePath()).isDir())
-        return failed(QStringLiteral("Не удалось записать файл %1: проверьте, что папка есть и в неё можно писать.").arg(file));
 
     ExcelWriter &excel = sharedExcelWriter();
-    excel.setTargetFile(before.absoluteFilePath());
+    // The writer puts the workbook in the file's place only once it is
+    // complete: a failed export leaves a file that was there as it was.
+    excel.setTargetFile(QFileInfo(file).absoluteFilePath());
     const int saved = int(excel.savedFiles().size());
     try {
         std::unique_ptr<QDialog> window;
@@ -79,13 +66,13 @@ QString write(const QString &view, int month, int year, const QString &file, QSt
             *title = window->windowTitle();
     } catch (const std::exception &e) {
         excel.setTargetFile({});
-        return failed(QStringLiteral("Выгрузка не выполнена: сервер базы данных отказал. Проверьте базу и сервер.\nПодробности: ")
-                      + QString::fromUtf8(e.what()));
+        return QStringLiteral("Выгрузка не выполнена: сервер базы данных отказал. Проверьте базу и сервер.\nПодробности: ")
+               + QString::fromUtf8(e.what());
     }
     const QString error = excel.lastError();
     excel.setTargetFile({});
     if (!error.isEmpty() || excel.savedFiles().size() == saved)
-        return failed(error.isEmpty() ? QStringLiteral("Файл %1 не записан.").arg(file) : error);
+        return error.isEmpty() ? QStringLiteral("Файл %1 не записан.").arg(file) : error;
     return {};
 }
 

@@ -15,7 +15,7 @@ QStringList views();
 // its "Excel" write the workbook into file; the window's caption goes to
 // title. Needs the shared data module connected and a widget application
 // (no display). Returns the error text, empty on success; a failed export
-// leaves no new file.
+// leaves no new file, and a file that was there before as it was.
 QString write(const QString &view, int month, int year, const QString &file, QString *title = nullptr);
 
 } // namespace month_export

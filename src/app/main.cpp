@@ -2,6 +2,7 @@
 #include "app/BuildStamp.h"
 #include "app/Headless.h"
 #include "app/Startup.h"
+#include "widgets/Diagnostics.h"
 
 #include <QApplication>
 
@@ -20,6 +21,9 @@ int main(int argc, char *argv[])
         std::printf("Смена %s, сборка %d.%d\n", SMENA_VERSION, stamp.date, stamp.time);
         return 0;
     }
+    // The toolkit's English warnings would stand before the program's Russian
+    // messages: they are for a developer, with SMENA_DEBUG=1.
+    diagnostics::keepQtMessagesForDevelopers();
     // Month-end from the command line needs no display.
     if (isHeadlessCall(argc, argv))
         return runHeadless(argc, argv);

@@ -1,6 +1,8 @@
 // Spreadsheet exports: workbooks written with libxlsxwriter and opened for the user.
 #include "ExcelWriter.h"
 
+#include "reports/OutputFile.h"
+#include "widgets/Diagnostics.h"
 #include "widgets/Dialogs.h"
 
 #include <QDateTime>
@@ -18,6 +20,7 @@
 #include <xlsxwriter.h>
 
 #include <charconv>
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -73,7 +76,14 @@ void message(const QString &text, const QString &title)
 
 struct ExcelWriter::Workbook
 {
-    QString path;
+    // reserved: an empty file holds the workbook's new name in the exports
+    // folder. Such a workbook dropped unfinished is still saved there, as an
+    // open workbook would be kept; a command-line export's is not.
+    Workbook(const QString &target, bool reserved) : path(target), output(target), reserved(reserved) {}
+
+    QString path;                     // where the workbook goes
+    OutputFile output;                // where it is written until complete
+    const bool reserved;
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     lxw_format *formats[4] = {};     // plain, bold, text, text + bold
@@ -84,8 +94,39 @@ struct ExcelWriter::Workbook
 
     ~Workbook()
     {
+        if (book && reserved)
+            close();
+        else if (book)
+            discard();
+    }
+    // Writes the workbook and puts it in its place; the error text, empty
+    // when it is there.
+    QString close()
+    {
+        lxw_error result;
+        {
+            // libxlsxwriter says what failed in English on standard error;
+            // the user reads ours.
+            diagnostics::QuietStandardError quiet;
+            result = workbook_close(book);
+        }
+        const int cause = errno;
+        book = nullptr;
+        if (result != LXW_NO_ERROR)
+            output.fail(cause);
+        if (output.commit())
+            return {};
+        discard();
+        return output.error();
+    }
+    // Drops what was written; a reserved name is free again.
+    void discard()
+    {
         if (book)
-            workbook_close(book); // keeps what was written, as an open workbook would
+            lxw_workbook_free(book);
+        book = nullptr;
+        if (reserved)
+            QFile::remove(path);
     }
     lxw_format *format(bool text, bool bold)
     {
@@ -124,6 +165,9 @@ void ExcelWriter::setHandOver(bool handOver) { g_handOver = handOver; }
 
 void ExcelWriter::setTargetFile(const QString &path)
 {
+    // A workbook the last export left unfinished is not written anywhere.
+    if (m_book && !m_target.isEmpty())
+        m_book.reset();
     m_target = path;
     m_error.clear();
 }
@@ -150,32 +194,30 @@ int ExcelWriter::OpenWorkbook(const QString &fileName)
             path = folder.filePath(QStringLiteral("%1_%2.xlsx").arg(stamp).arg(n));
     }
 
-    // The folder must exist and take a file: reserve the name now.
-    QFile reserve(path);
-    if (!(m_target.isEmpty() ? folder.mkpath(QStringLiteral(".")) : folder.exists())
-        || !reserve.open(QIODevice::WriteOnly)) {
-        if (m_target.isEmpty()) {
+    // A new name in the exports folder is reserved now, so no other export
+    // takes it; the complete workbook replaces the empty file.
+    if (m_target.isEmpty()) {
+        QFile reserve(path);
+        if (!folder.mkpath(QStringLiteral(".")) || !reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             message(QStringLiteral("Невозможно открыть Microsoft Excel."), QStringLiteral("Ошибка"));
             message(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
-        } else {
-            fail(QStringLiteral("Не удалось создать файл %1: проверьте, что папка есть и в неё можно писать.")
-                     .arg(QDir::toNativeSeparators(path)),
-                 QStringLiteral("Ошибка"));
+            return -1;
         }
-        return -1;
     }
-    reserve.close();
-
-    auto book = std::make_unique<Workbook>();
-    book->path = path;
-    book->book = workbook_new(QFile::encodeName(path).constData());
+    auto book = std::make_unique<Workbook>(path, m_target.isEmpty());
+    const auto abandon = [&](const QString &text) {
+        book->discard();
+        book.reset();
+        fail(text, QStringLiteral("Ошибка"));
+        return -1;
+    };
+    if (!book->output.open())
+        return abandon(book->output.error());
+    book->book = workbook_new(QFile::encodeName(book->output.path()).constData());
     if (book->book)
         book->sheet = workbook_add_worksheet(book->book, "Лист1");
-    if (!book->sheet) {
-        QFile::remove(path);
-        fail(QStringLiteral("Ошибка открытия файла Microsoft Excel."), QStringLiteral("Ошибка"));
-        return -1;
-    }
+    if (!book->sheet)
+        return abandon(QStringLiteral("Ошибка открытия файла Microsoft Excel."));
     m_book = std::move(book);
     return 1;
 }
@@ -185,8 +227,15 @@ int ExcelWriter::SetVisible(bool visible)
     if (!m_book || !visible)
         return 1;
     const QString path = m_book->path;
-    if (!saveWorkbook())
-        throw std::runtime_error(QStringLiteral("Не удалось сохранить файл %1. Проверьте, что в папку можно писать и на диске есть место, и повторите выгрузку.").arg(QDir::toNativeSeparators(path)).toStdString());
+    if (const QString error = saveWorkbook(); !error.isEmpty()) {
+        // A command-line export reads it from lastError(); in a window it
+        // reaches the error dialog like any failed action.
+        if (!m_target.isEmpty()) {
+            fail(error, QStringLiteral("Ошибка"));
+            return 1;
+        }
+        throw std::runtime_error(error.toStdString());
+    }
     m_saved.append(path);
     if (!m_target.isEmpty())
         return 1;
@@ -201,7 +250,7 @@ int ExcelWriter::SetVisible(bool visible)
     return 1;
 }
 
-bool ExcelWriter::saveWorkbook()
+QString ExcelWriter::saveWorkbook()
 {
     Workbook &b = *m_book;
     for (int column : std::as_const(b.fitted)) {
@@ -209,10 +258,9 @@ bool ExcelWriter::saveWorkbook()
         const double width = qBound(8.43, b.longest.value(column - 1) * 1.1 + 2.0, 255.0);
         worksheet_set_column(b.sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr);
     }
-    const lxw_error result = workbook_close(b.book);
-    b.book = nullptr;
+    const QString error = b.close();
     m_book.reset();
-    return result == LXW_NO_ERROR;
+    return error;
 }
 
 int ExcelWriter::WriteCell(int sheet, int column, int row, const QString &text, bool textFormat, bool fitColumn,

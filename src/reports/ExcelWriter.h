@@ -51,7 +51,7 @@ private:
     struct Workbook;
     int write(int sheet, int column, int row, const QString &text, bool full, bool textFormat, bool fitColumn,
               bool bold);
-    bool saveWorkbook();
+    QString saveWorkbook();
 
     std::unique_ptr<Workbook> m_book;
     QStringList m_saved;

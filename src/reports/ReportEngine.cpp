@@ -2,6 +2,7 @@
 #include "ReportEngine.h"
 
 #include "data/Dataset.h"
+#include "reports/OutputFile.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -474,7 +475,7 @@ namespace {
 class PdfPages
 {
 public:
-    PdfPages(const Layout &layout, const QString &path) : m_pdf(path)
+    PdfPages(const Layout &layout, QIODevice *file) : m_pdf(file)
     {
         // 96 per inch: the layout's pixels are the device's.
         m_pdf.setResolution(96);
@@ -498,29 +499,45 @@ private:
     int m_pages = 0;
 };
 
-} // namespace
-
-bool writePdf(const Layout &layout, const QVector<Page> &pages, const QString &path)
+// The report into a PDF file, whole or not at all: paint adds the pages.
+bool writePdfFile(const Layout &layout, const QString &path, QString *error,
+                  const std::function<void(PdfPages &)> &paint)
 {
-    PdfPages pdf(layout, path);
-    if (!pdf.isOpen())
-        return false;
-    for (const Page &page : pages)
-        pdf.add(page);
-    return pdf.finish();
+    OutputFile file(path);
+    if (file.open()) {
+        PdfPages pdf(layout, file.device());
+        if (pdf.isOpen())
+            paint(pdf);
+        if (!pdf.isOpen() || !pdf.finish())
+            file.fail(0);
+    }
+    if (file.commit())
+        return true;
+    if (error)
+        *error = file.error();
+    return false;
 }
 
-int writePdf(const Layout &layout, const Rows &rows, const QString &path)
+} // namespace
+
+bool writePdf(const Layout &layout, const QVector<Page> &pages, const QString &path, QString *error)
 {
-    PdfPages pdf(layout, path);
-    if (!pdf.isOpen())
-        return -1;
-    int pages = 0;
-    paginate(layout, rows, [&](const Page &page) {
-        pdf.add(page);
-        ++pages;
+    return writePdfFile(layout, path, error, [&](PdfPages &pdf) {
+        for (const Page &page : pages)
+            pdf.add(page);
     });
-    return pdf.finish() ? pages : -1;
+}
+
+int writePdf(const Layout &layout, const Rows &rows, const QString &path, QString *error)
+{
+    int pages = 0;
+    const bool written = writePdfFile(layout, path, error, [&](PdfPages &pdf) {
+        paginate(layout, rows, [&](const Page &page) {
+            pdf.add(page);
+            ++pages;
+        });
+    });
+    return written ? pages : -1;
 }
 
 } // namespace report

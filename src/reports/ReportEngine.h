@@ -132,12 +132,13 @@ void paginate(const Layout &layout, const Rows &rows, const std::function<void(c
 // origin at the top left of the printable area.
 void paintPage(QPainter &painter, const Page &page);
 
-// The pages as a PDF file (A4, the layout's margins). False when the file
-// cannot be written.
-bool writePdf(const Layout &layout, const QVector<Page> &pages, const QString &path);
-// The report laid out and painted page by page into a PDF file; the number of
-// pages, -1 when the file cannot be written.
-int writePdf(const Layout &layout, const Rows &rows, const QString &path);
+// The pages as a PDF file (A4, the layout's margins), which takes the place
+// of a file of that name only once complete. False when it cannot be
+// written, with the reason for the user in error.
+bool writePdf(const Layout &layout, const QVector<Page> &pages, const QString &path, QString *error = nullptr);
+// The report laid out and painted page by page into a PDF file, the same
+// way; the number of pages, -1 when the file cannot be written.
+int writePdf(const Layout &layout, const Rows &rows, const QString &path, QString *error = nullptr);
 
 // The print preview, from which the report prints and is saved as PDF
 // ("Сохранить PDF…" asks for the file).

@@ -31,10 +31,8 @@ void savePdfAs(const Layout &layout, const QVector<Page> &pages, const QString &
     if (dialogs::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    if (!writePdf(layout, pages, path)) {
-        dialogs::error(QStringLiteral("Не удалось записать файл «%1». Выберите папку, в которую можно писать, и повторите.")
-                           .arg(QDir::toNativeSeparators(path)),
-                       parent);
+    if (QString error; !writePdf(layout, pages, path, &error)) {
+        dialogs::error(error, parent);
         return;
     }
     dialogs::message(QStringLiteral("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(path)), QStringLiteral("PDF"),

@@ -6,6 +6,7 @@
 #include "reports/ExcelWriter.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -32,12 +33,20 @@ class TestHeadless : public QObject
         QString err;
     };
 
-    static void start(QProcess &p, const QStringList &args)
+    static QProcessEnvironment environment()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Nothing to show on: the modes must not need a display.
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // Without it Qt warns in English at every start that draws, as on a
+        // machine nobody logged in to; a user must not read that.
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("SMENA_DEBUG"));
+        return env;
+    }
+    static void start(QProcess &p, const QStringList &args, const QProcessEnvironment &env = environment())
+    {
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(SMENA_BINARY), args);
         p.closeWriteChannel();
@@ -227,6 +236,78 @@ private slots:
         QVERIFY(!QFileInfo::exists(nowhere) && !QFileInfo::exists(file + "x"));
     }
 
+    // A file that cannot be written whole: a full device, or a disk that fills
+    // up midway (a file size limit stands in for it). The call fails with the
+    // reason in Russian and nothing before it; a file that stood at that name
+    // stays as it was, and nothing half-written is left beside it.
+    void failedWriteKeepsTheFileBefore_data()
+    {
+        const QDate today = QDate::currentDate();
+        const QStringList report = {QStringLiteral("--report"), QStringLiteral("workers-detail"), QStringLiteral("01.11.2026"),
+                                    QStringLiteral("01.01.2027")};
+        const QStringList payroll = {QStringLiteral("--export"), QStringLiteral("payroll"), QString::number(today.month()),
+                                     QString::number(today.year())};
+        QTest::addColumn<QStringList>("call");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("report to a full device") << report << "/dev/full" << "на диске нет места";
+        QTest::newRow("export to a full device") << payroll << "/dev/full" << "на диске нет места";
+        QTest::newRow("report, disk full midway") << report << "март.pdf" << "файл больше";
+        QTest::newRow("export, disk full midway") << payroll << "зп-март.xlsx" << "файл больше";
+    }
+    void failedWriteKeepsTheFileBefore()
+    {
+        QFETCH(QStringList, call);
+        QFETCH(QString, target);
+        QFETCH(QString, cause);
+        static TestDatabase db;
+        QTemporaryDir folder;
+        const bool device = target.startsWith(QLatin1String("/dev/"));
+        const QString file = device ? target : folder.filePath(target);
+        const QByteArray before = "the good file written last month";
+        QProcess p;
+        if (!device) {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+            old.close();
+            // The report is about 140 KiB, the workbook about 8 KiB.
+            p.setChildProcessModifier([] { limitFileSize(4096); });
+        }
+        start(p, call + QStringList{file, db.name(), db.socket()});
+        const Result r = finish(p);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        QVERIFY2(r.err.startsWith(QStringLiteral("Не удалось записать файл %1: %2").arg(file, cause)), qPrintable(r.err));
+        if (device)
+            return;
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{target});
+    }
+
+    // The toolkit's own English lines are there for a developer who asks.
+    void toolkitLinesOnlyWithDebug()
+    {
+        QTemporaryDir folder;
+        const QStringList call = {QStringLiteral("--report"), QStringLiteral("workers"), QStringLiteral("01.11.2026"),
+                                  QStringLiteral("01.12.2026"), folder.filePath(QStringLiteral("x.pdf")),
+                                  QStringLiteral("kedr_erp"), QStringLiteral("/nonexistent")};
+        const QString lost = QStringLiteral("Нет связи с сервером базы данных");
+        const Result user = smena(call);
+        QCOMPARE(user.code, 2);
+        QVERIFY2(user.err.startsWith(lost), qPrintable(user.err));
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("SMENA_DEBUG"), QStringLiteral("1"));
+        QProcess p;
+        start(p, call, env);
+        const Result developer = finish(p);
+        QCOMPARE(developer.code, 2);
+        QVERIFY2(developer.err.contains(QStringLiteral("QStandardPaths:")) && developer.err.contains(lost),
+                 qPrintable(developer.err));
+    }
+
     void reportToPdf()
     {
         TestDatabase db;
@@ -266,13 +347,39 @@ private slots:
             << QStringList{QStringLiteral("--check"), QStringLiteral("3"), QStringLiteral("2026"), QStringLiteral("kedr_erp")}
             << QStringLiteral("Укажите и базу данных, и сервер");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << QStringLiteral("Неизвестный параметр --frobnicate");
+        QTest::newRow("unknown option, one dash") << QStringList{QStringLiteral("-frobnicate")}
+                                                  << QStringLiteral("Неизвестный параметр -frobnicate");
+        QTest::newRow("a mode after the database")
+            << QStringList{QStringLiteral("kedr_erp"), QStringLiteral("/tmp"), QStringLiteral("--check"), QStringLiteral("3"),
+                           QStringLiteral("2026")}
+            << QStringLiteral("Параметр --check ставится первым");
+        QTest::newRow("--force to --check") << QStringList{QStringLiteral("--check"), QStringLiteral("3"), QStringLiteral("2026"),
+                                                           QStringLiteral("--force")}
+                                            << QStringLiteral("Параметр --force не подходит к --check");
+        QTest::newRow("--force to --reopen") << QStringList{QStringLiteral("--reopen"), QStringLiteral("3"), QStringLiteral("2026"),
+                                                            QStringLiteral("--force")}
+                                             << QStringLiteral("Параметр --force не подходит к --reopen");
+        QTest::newRow("--kind to --export") << QStringList{QStringLiteral("--export"), QStringLiteral("payroll"), QStringLiteral("3"),
+                                                           QStringLiteral("2026"), QStringLiteral("x.xlsx"), QStringLiteral("--kind"),
+                                                           QStringLiteral("all")}
+                                            << QStringLiteral("Параметр --kind не подходит к --export");
+        QTest::newRow("report dates reversed")
+            << QStringList{QStringLiteral("--report"), QStringLiteral("workers"), QStringLiteral("01.12.2026"),
+                           QStringLiteral("01.11.2026"), QStringLiteral("x.pdf")}
+            << QStringLiteral("Дата ПО (01.11.2026) должна быть позже даты С (01.12.2026)");
+        QTest::newRow("report of no day")
+            << QStringList{QStringLiteral("--report"), QStringLiteral("workers"), QStringLiteral("01.11.2026"),
+                           QStringLiteral("01.11.2026"), QStringLiteral("x.pdf")}
+            << QStringLiteral("Дата ПО (01.11.2026) должна быть позже даты С (01.11.2026)");
     }
 
     void helpInRussian()
     {
         const Result r = smena({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("Использование:")) && r.out.contains(QStringLiteral("--export")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Использование:")) && r.out.contains(QStringLiteral("--export"))
+                     && r.out.contains(QStringLiteral("SMENA_DEBUG=1")),
+                 qPrintable(r.out));
     }
 
     // The workstation's file, when the command line names no server: a wrong
@@ -332,6 +439,7 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("x.pdf")) && !QFileInfo::exists(QStringLiteral("x.xlsx")));
     }
 };
 

@@ -141,6 +141,36 @@ private slots:
         QCOMPARE(dialogs.texts(), (QStringList{"Невозможно открыть Microsoft Excel.", "Ошибка открытия файла Microsoft Excel."}));
         ExcelWriter::setExportFolder(folder.filePath(QStringLiteral("exports")));
     }
+
+    // The disk fills up while a window's export saves its workbook (a file
+    // size limit stands in for it): the user reads why, nothing is claimed
+    // saved, and neither the workbook nor a piece of it is left behind.
+    void fullDiskLeavesNoFile()
+    {
+        ScriptedDialogs dialogs;
+        QTemporaryDir exports;
+        ExcelWriter::setExportFolder(exports.path());
+        ExcelWriter writer;
+        QCOMPARE(writer.OpenWorkbook(QString()), 1);
+        for (int row = 1; row <= 2000; ++row)
+            writer.WriteCell(1, 1, row, QStringLiteral("строка %1").arg(row), 1);
+        QString error;
+        limitFileSize(4096);
+        try {
+            writer.SetVisible(true);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        limitFileSize(-1);
+        ExcelWriter::setExportFolder(folder.filePath(QStringLiteral("exports")));
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл %1/").arg(exports.path()))
+                     && error.contains(QStringLiteral("файл больше")),
+                 qPrintable(error));
+        QVERIFY(writer.savedFiles().isEmpty());
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(QDir(exports.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
 };
 
 QTEST_MAIN(TestExcelWriter)

@@ -34,6 +34,9 @@
 
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace testsupport {
 namespace {
 
@@ -106,6 +109,15 @@ QString TestDatabase::socketFolder()
 }
 
 QString TestDatabase::socket() const { return socketOf(m_server); }
+
+void limitFileSize(long bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes < 0 ? limit.rlim_max : rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, bytes < 0 ? SIG_DFL : SIG_IGN);
+}
 
 void stopFaultServer() { pgctl("stop"); }
 void startFaultServer() { pgctl("start"); }

@@ -55,6 +55,12 @@ private:
 void stopFaultServer();
 void startFaultServer();
 
+// A disk that fills up midway, without root: from now on no file this
+// process writes grows past bytes, and a write past it fails (EFBIG) instead
+// of ending the process. Negative: no such limit again. Safe in a child
+// process before it starts its program (QProcess::setChildProcessModifier).
+void limitFileSize(long bytes);
+
 // Creates the shared data module connected to a database. The module is
 // DataModule6 until destroyed.
 std::unique_ptr<TDataModule6> connectedDataModule(const TestDatabase &db);
