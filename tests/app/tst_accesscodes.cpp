@@ -2,11 +2,16 @@
 // signed in with through the real login window, never stored in clear.
 #include "TestSupport.h"
 
+#include "app/AccessCodes.h"
 #include "app/AccessCodesWindow.h"
 #include "app/LoginWindow.h"
+#include "data/Connection.h"
+#include "data/DataModule.h"
+#include "data/Transaction.h"
 #include "journal/ShiftJournal.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -24,10 +29,9 @@ struct Result
     QString err;
 };
 
-// smena --set-code ROLE, the new code on standard input.
-Result setCode(const TestDatabase &db, const QString &role, const QString &input, const QString &adminCode)
+// smena --set-code ROLE started, the new code on standard input.
+void startSetCode(QProcess &p, const TestDatabase &db, const QString &role, const QString &input, const QString &adminCode)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -39,9 +43,20 @@ Result setCode(const TestDatabase &db, const QString &role, const QString &input
     p.start(QStringLiteral(SMENA_BINARY), {QStringLiteral("--set-code"), role, db.name(), db.socket()});
     p.write(input.toUtf8());
     p.closeWriteChannel();
+}
+
+Result finished(QProcess &p)
+{
     if (!p.waitForFinished(60000))
         return {-1, {}, {}};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+Result setCode(const TestDatabase &db, const QString &role, const QString &input, const QString &adminCode)
+{
+    QProcess p;
+    startSetCode(p, db, role, input, adminCode);
+    return finished(p);
 }
 
 // Types the code into the login window and presses Enter, as a person signs
@@ -162,6 +177,37 @@ private slots:
         QVERIFY(!all.contains("mast-2026"));
         QVERIFY(!all.contains("boss-2026"));
         QCOMPARE(queryValue(db, "select count(*) from accounts_dep.change_log where table_name='access_code'").toInt(), 2);
+    }
+
+    // Two administrators give the same new code to two roles at the same
+    // moment: the second change waits until the first is committed and is
+    // refused, so the code never opens two roles.
+    void twoChangesAtOnce()
+    {
+        TestDatabase db(TestDatabase::Content::Demo);
+        QProcess second;
+        bool waited = false;
+        {
+            auto module = connectedDataModule(db);
+            db::transaction(*module->ADO_DB, [&] {
+                access_codes::setCode(*module, Role::Office, QStringLiteral("ceh-1742"), QStringLiteral("первый"));
+                startSetCode(second, db, QStringLiteral("foreman"), QStringLiteral("ceh-1742\n"), QStringLiteral("0482"));
+                QElapsedTimer clock;
+                clock.start();
+                while (!waited && second.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
+                    waited = queryValue(db, QStringLiteral("select count(*) from pg_locks l join pg_database d on d.oid=l.database "
+                                                           "where not l.granted and d.datname=current_database()")).toInt() > 0;
+                    QTest::qWait(20);
+                }
+            });
+        }
+        const Result r = finished(second);
+        QVERIFY2(waited, "the second change did not wait for the first");
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("другой роли")), qPrintable(r.err));
+        QCOMPARE(queryValue(db, "select string_agg(role, ',') from accounts_dep.access_code").toString(), QStringLiteral("office"));
+        QCOMPARE(signInAs(db, QStringLiteral("ceh-1742")), Role::Office);
+        QCOMPARE(signInAs(db, QStringLiteral("brovink")), Role::Foreman);
     }
 
     // A database never brought up to this release: the built-in codes, and

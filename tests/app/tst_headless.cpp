@@ -308,6 +308,57 @@ private slots:
                  qPrintable(developer.err));
     }
 
+    // An export that fails leaves the workbook that stood at its path before
+    // as it was, byte for byte: whether the server refuses the month before
+    // anything is written, or the disk takes no more while the new workbook
+    // is written.
+    void failedExportKeepsTheWorkbookThere_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("the server refuses") << "server" << "сервер базы данных отказал";
+        QTest::newRow("the disk takes no more") << "disk" << "Не удалось записать файл";
+    }
+    void failedExportKeepsTheWorkbookThere()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, says);
+        TestDatabase db;
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("зп.xlsx"));
+        const QStringList args = {QStringLiteral("--export"), QStringLiteral("payroll"), QString::number(QDate::currentDate().month()),
+                                  QString::number(QDate::currentDate().year()), file, db.name(), db.socket()};
+        // Last month's workbook under the name, written by an export.
+        QCOMPARE(smena(args).code, 0);
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QByteArray before = old.readAll();
+        old.close();
+        QVERIFY(before.size() > 1000);
+
+        Result r;
+        if (failure == QLatin1String("server")) {
+            execSql(db, QStringLiteral("alter table accounts_dep.h_tabel rename to h_tabel_gone"));
+            r = smena(args);
+        } else {
+            // Files of this process may grow to 512 bytes, less than any workbook.
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
+                                                           QStringLiteral(SMENA_BINARY)} + args);
+            p.closeWriteChannel();
+            r = finish(p);
+        }
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY2(QFileInfo::exists(file), "the old workbook is gone");
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QVERIFY(old.readAll() == before);
+    }
+
     void reportToPdf()
     {
         TestDatabase db;

@@ -255,6 +255,59 @@ private slots:
         }
     }
 
+    // The block reader on its own terms: a null is a null of its column's
+    // type, an empty text is a text, and every text is its row's own, whole,
+    // where it repeats, follows a null, or meets or passes the end of its
+    // buffer (128 characters for a text of no declared length, 10 here for
+    // a declared one); numbers beside them keep their nulls.
+    void blockReaderTextsAndNulls()
+    {
+        const QVector<int> lengths = {0, -1, 1, 1, -1, 10, 11, 127, 128, 129, 700, 0, -1, 3}; // -1: null
+        QStringList rows;
+        for (int i = 0; i < lengths.size(); ++i)
+            rows.append(lengths.at(i) < 0 ? QStringLiteral("(%1, null)").arg(i)
+                                          : QStringLiteral("(%1, repeat('ж', %2))").arg(i).arg(lengths.at(i)));
+        const Reading r = readWith(Dataset::ReadPath::Bulk,
+                                   QStringLiteral("select t, left(t, 10)::varchar(10) as v, length(t) as k from (values ")
+                                       + rows.join(QStringLiteral(", ")) + QStringLiteral(") x(n, t) order by n"),
+                                   {}, false);
+        QVERIFY2(r.refusal.isEmpty(), qPrintable(r.refusal));
+        QCOMPARE(r.rows.size(), lengths.size());
+        for (int i = 0; i < lengths.size(); ++i) {
+            const int n = lengths.at(i);
+            const QVector<QVariant> expected = {
+                n < 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString(n, QChar(0x0436))),
+                n < 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString(qMin(n, 10), QChar(0x0436))),
+                n < 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(n)};
+            for (int c = 0; c < 3; ++c) {
+                const QVariant &got = r.rows.at(i).at(c);
+                QVERIFY2(got.isNull() == expected.at(c).isNull() && got.metaType() == expected.at(c).metaType()
+                             && (got.isNull() || got == expected.at(c)),
+                         qPrintable(QStringLiteral("row %1, %2: %3 %4").arg(i).arg(r.names.at(c), got.toString().left(20),
+                                                                               QString::fromLatin1(got.metaType().name()))));
+            }
+        }
+    }
+
+    // A number a row does not have shows blank, in the grid and as text; a
+    // 0 shows as 0.
+    void blankNumbersAreNotZero()
+    {
+        Dataset *q = query(QStringLiteral("select 0 as i, 0.0::numeric as n, 0::float8 as f, "
+                                          "null::int as no_i, null::numeric as no_n, null::float8 as no_f"));
+        q->open();
+        DatasetModel model;
+        model.setDataset(q);
+        QStringList shown, texts;
+        for (int c = 0; c < model.columnCount(); ++c) {
+            shown.append(model.data(model.index(0, c)).toString());
+            texts.append(q->asString(model.fieldAt(c)));
+        }
+        const QStringList expected = {"0", "0", "0", "", "", ""};
+        QCOMPARE(shown, expected);
+        QCOMPARE(texts, expected);
+    }
+
     void columnValuesGiveBackWhatWasStored()
     {
         // A column and a plain list of variants take the same appends, edits

@@ -7,6 +7,7 @@
 #include "data/DataModule.h"
 #include "journal/ShiftJournal.h"
 #include "journal/RecordEditor.h"
+#include "journal/RecordStore.h"
 #include "journal/BrigadeHoursDialog.h"
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace testsupport;
@@ -461,6 +463,78 @@ private slots:
         // The next opening writes again.
         QVERIFY(Form11->Button1->isEnabled());
         journal->hide();
+    }
+
+    // "Изменить" writes the record it was opened on, and no other, wherever
+    // the journal's list has moved meanwhile.
+    void changeWritesTheRecordItOpened()
+    {
+        program.reset(); // an administrator changes records
+        program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
+        dialogs = &program->dialogs;
+        journal = program->journal;
+        const QDate day(2020, 4, 21);
+        const int opened = insertRecord(*db, 104, day, 5);
+        const int other = insertRecord(*db, 105, day, 6);
+        journalOn(day);
+        clickRecord(opened);
+        dialogs->whenShown(Form11, [&] {
+            QVERIFY(journal->ShiftData()->locate("id", other));
+            Form11->Edit3->selectAll();
+            QTest::keyClicks(Form11->Edit3, QStringLiteral("42"));
+            click(Form11->Button1);
+        });
+        click(journal->Button2);
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
+        const auto record = [&](int id) {
+            return value(QStringLiteral("select w_id||'|'||kol_vo||'|'||time from accounts_dep.smena where id=%1").arg(id)).toString();
+        };
+        QCOMPARE(record(opened), QStringLiteral("104|42|5"));
+        QCOMPARE(record(other), QStringLiteral("105|10|6"));
+        journal->hide();
+    }
+
+    // A record is a duplicate only when every column of the check is the
+    // same: worker, operation, product, day, shift and colour. A stored
+    // record that differs in any one of them, such as one whose operation
+    // was later moved to another product, leaves an add or a change free.
+    void duplicateCheckWeighsEveryColumn_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("duplicate");
+        QTest::newRow("every column the same") << "" << true;
+        for (const char *column : {"worker", "operation", "product", "day", "shift", "colour"})
+            QTest::newRow(column) << column << false;
+    }
+    void duplicateCheckWeighsEveryColumn()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, duplicate);
+        const QDate day(2020, 7, 14);
+        records::Record stored{104, 101, operationOf(101, 3), QStringLiteral("2.5"), 10, 0, 8, 3, 1, day};
+        records::Record other = stored;
+        if (column == "worker")
+            other.workerId = 105;
+        else if (column == "operation")
+            other.operId = operationOf(101, 4);
+        else if (column == "product")
+            other.itemId = 102; // the stored record's operation now belongs to another product
+        else if (column == "day")
+            other.day = day.addDays(1);
+        else if (column == "shift")
+            other.shift = 2;
+        else if (column == "colour")
+            other.colour = 5;
+        const auto tidy = qScopeGuard([&] { execSql(*db, QStringLiteral("delete from accounts_dep.smena where data between '14.07.2020' and '15.07.2020'")); });
+        QCOMPARE(records::add(*DataModule6, stored, *Form11->ins_smena).outcome, records::Outcome::Saved);
+        const records::Outcome expected = duplicate ? records::Outcome::Duplicate : records::Outcome::Saved;
+        // Added, and a third record changed into it.
+        records::Record third = stored;
+        third.workerId = 106;
+        const int id = records::add(*DataModule6, third, *Form11->ins_smena).id;
+        QCOMPARE(records::change(*DataModule6, id, other, *Form11->SmenaIU).outcome, expected);
+        execSql(*db, QStringLiteral("delete from accounts_dep.smena where id=%1").arg(id));
+        QCOMPARE(records::add(*DataModule6, other, *Form11->ins_smena).outcome, expected);
     }
 
     // A save refused as a duplicate writes nothing, not even the timesheet

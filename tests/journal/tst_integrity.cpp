@@ -102,10 +102,14 @@ class TestIntegrity : public QObject
     }
 
 private slots:
+    // Writers queue instead of deadlocking: a deadlock the server breaks is
+    // retried by the client unseen, so the server's own count is read.
     void stationsAtOnceLoseAndDoubleNothing()
     {
         LoadDatabase load;
+        const ServerDeadlocks deadlocks(load.db);
         const workload::Counts counts = workload::runStations(load.run(4, 150, workload::Task::Mixed));
+        QCOMPARE(deadlocks.count(), 0);
         const workload::Integrity integrity = workload::check(*load.module);
         QVERIFY2(integrity.sound(), qPrintable(integrity.line()));
         // They did meet: some saves found the key taken by another station.
@@ -117,7 +121,9 @@ private slots:
     void sameRecordAtOnceIsStoredOnce()
     {
         LoadDatabase load;
+        const ServerDeadlocks deadlocks(load.db);
         const workload::Counts counts = workload::runStations(load.run(8, 1, workload::Task::SameRecord));
+        QCOMPARE(deadlocks.count(), 0);
         QCOMPARE(counts.added, 1);
         QCOMPARE(counts.duplicates, 7);
         QCOMPARE(queryValue(load.db, QStringLiteral("select count(*) from accounts_dep.smena")).toInt(), 1);

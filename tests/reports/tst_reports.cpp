@@ -175,48 +175,78 @@ private slots:
     }
 
     // A reader never meets a line or a total without its group's name on the
-    // page: a group that goes on repeats its header "(продолжение)", a group
-    // too near the page's end starts on the next one, and a total comes with
-    // the group's last line.
+    // page: a group that goes on opens the next page with its header
+    // "(продолжение)", a group too near the page's end starts on the next
+    // one, and every total shares its page with a line of its group. The
+    // first group longer than a page as well as later ones.
     void pagesAReaderCanFollow_data()
     {
         QTest::addColumn<int>("detailHeight");
-        QTest::newRow("20 px lines") << 20;
-        QTest::newRow("37 px lines") << 37;
-        QTest::newRow("61 px lines") << 61;
+        QTest::addColumn<QVector<int>>("sizes");
+        const QVector<int> mixed = {3, 55, 1, 7, 38, 2, 1, 60, 1, 1, 24};
+        QTest::newRow("20 px lines") << 20 << mixed;
+        QTest::newRow("37 px lines") << 37 << mixed;
+        QTest::newRow("61 px lines") << 61 << mixed;
+        QTest::newRow("first group over a page, 20 px") << 20 << QVector<int>{70, 2, 1};
+        QTest::newRow("first group over two pages, 37 px") << 37 << QVector<int>{61, 5};
     }
     void pagesAReaderCanFollow()
     {
         QFETCH(int, detailHeight);
-        // Line values tell their group: 3005 is line 5 of group Г3.
-        const int sizes[] = {3, 55, 1, 7, 38, 2, 1, 60, 1, 1, 24};
+        QFETCH(QVector<int>, sizes);
+        // Each band says what it is: the header "Г3", the line "строка 3005"
+        // (line 5 of Г3), the total "Итого Г3".
+        report::Layout layout = smallLayout(detailHeight, false);
+        for (Band &band : layout.bands) {
+            if (band.kind == Band::Kind::Detail)
+                band.items = {valueItem([](const report::Context &c) { return QVariant(QStringLiteral("строка %1").arg(int(c.number("a")))); })};
+            else if (band.kind == Band::Kind::GroupFooter)
+                band.items = {valueItem([](const report::Context &c) { return QVariant(QStringLiteral("Итого ") + c.text("g")); })};
+            else
+                continue;
+            band.items[0].mask = report::Mask::General;
+        }
         QVector<QPair<QString, double>> data;
-        for (int g = 0; g < int(std::size(sizes)); ++g)
-            for (int i = 0; i < sizes[g]; ++i)
+        for (int g = 0; g < sizes.size(); ++g)
+            for (int i = 0; i < sizes.at(g); ++i)
                 data.append({QStringLiteral("Г%1").arg(g), double(g * 1000 + i)});
-        const QVector<report::Page> pages = report::paginate(smallLayout(detailHeight, false), rowsOf(data));
-        QVERIFY(pages.size() > 3);
+        const QVector<report::Page> pages = report::paginate(layout, rowsOf(data));
+        QVERIFY(pages.size() >= 2);
         // Written page by page, the file has the same pages.
-        QCOMPARE(report::writePdf(smallLayout(detailHeight, false), rowsOf(data),
-                                  folder.filePath(QStringLiteral("streamed.pdf"))),
-                 int(pages.size()));
-        int continued = 0;
+        QCOMPARE(report::writePdf(layout, rowsOf(data), folder.filePath(QStringLiteral("streamed.pdf"))), int(pages.size()));
+        QSet<QString> begun; // groups with lines on earlier pages
+        int continued = 0, lines = 0, totals = 0;
         for (int p = 0; p < pages.size(); ++p) {
             QStringList t = texts(pages.at(p));
             t.removeLast(); // the page number
             if (p == 0)
                 t.removeFirst(); // the report's title
-            QVERIFY2(!t.isEmpty() && t.first().startsWith(QStringLiteral("Г")), qPrintable(t.join(' ')));
-            QSet<QString> named;
-            for (const QString &text : std::as_const(t)) {
+            const QString where = QStringLiteral("page %1: ").arg(p + 1) + t.join(QStringLiteral(" | "));
+            QSet<QString> named, lined;
+            for (int i = 0; i < t.size(); ++i) {
+                const QString &text = t.at(i);
                 if (text.startsWith(QStringLiteral("Г"))) {
-                    named.insert(text.section(' ', 0, 0));
-                    continued += text.endsWith(QStringLiteral(" (продолжение)")) ? 1 : 0;
-                } else if (!text.contains(',')) { // a line, not a total
-                    QVERIFY2(named.contains(QStringLiteral("Г%1").arg(text.toInt() / 1000)), qPrintable(t.join(' ')));
+                    const QString group = text.section(' ', 0, 0);
+                    const bool goesOn = text.endsWith(QStringLiteral(" (продолжение)"));
+                    // Said to go on exactly when it does, and then first on its page.
+                    QVERIFY2(goesOn == begun.contains(group), qPrintable(where));
+                    QVERIFY2(!goesOn || i == 0, qPrintable(where));
+                    continued += goesOn ? 1 : 0;
+                    named.insert(group);
+                } else if (text.startsWith(QStringLiteral("строка "))) {
+                    const QString group = QStringLiteral("Г%1").arg(text.mid(7).toInt() / 1000);
+                    QVERIFY2(named.contains(group), qPrintable(where));
+                    lined.insert(group);
+                    ++lines;
+                } else if (text.startsWith(QStringLiteral("Итого "))) {
+                    QVERIFY2(lined.contains(text.mid(6)), qPrintable(where));
+                    ++totals;
                 }
             }
+            begun += lined;
         }
+        QCOMPARE(lines, int(data.size()));
+        QCOMPARE(totals, int(sizes.size()));
         QVERIFY(continued > 0);
     }
 

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +31,7 @@
 #include <QSqlQuery>
 #include <QStyle>
 #include <QStyleOption>
+#include <QThread>
 #include <QWindow>
 
 #include <stdexcept>
@@ -232,6 +234,25 @@ QVariant queryValue(const TestDatabase &db, const QString &text)
     if (!q.exec(text))
         throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
     return q.next() ? q.value(0) : QVariant();
+}
+
+namespace {
+const QString SessionCount = QStringLiteral("select count(*) from pg_stat_activity where datname=current_database()");
+const QString DeadlockCount = QStringLiteral("select deadlocks from pg_stat_database where datname=current_database()");
+} // namespace
+
+ServerDeadlocks::ServerDeadlocks(const TestDatabase &db)
+    : m_db(db), m_sessions(queryValue(db, SessionCount).toInt()), m_before(queryValue(db, DeadlockCount).toLongLong())
+{
+}
+
+qint64 ServerDeadlocks::count() const
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (queryValue(m_db, SessionCount).toInt() > m_sessions && waited.elapsed() < 30000)
+        QThread::msleep(20);
+    return queryValue(m_db, DeadlockCount).toLongLong() - m_before;
 }
 
 QJsonArray workbookRows(const QString &path)

@@ -87,6 +87,22 @@ int insertRecord(const TestDatabase &db, int worker, const QDate &day, int hours
 void execSql(const TestDatabase &db, const QString &text);
 QVariant queryValue(const TestDatabase &db, const QString &text);
 
+// The deadlocks the server breaks in a database from now on. A session
+// reports its own when it ends at the latest, so count() first waits (up to
+// 30 s) until the database has no more sessions than when this was made:
+// make it before the work opens its connections, read it once they are closed.
+class ServerDeadlocks
+{
+public:
+    explicit ServerDeadlocks(const TestDatabase &db);
+    qint64 count() const;
+
+private:
+    const TestDatabase &m_db;
+    int m_sessions;
+    qint64 m_before;
+};
+
 // The first sheet of a saved workbook as openpyxl reads it: rows of cell
 // values, numbers as JSON numbers, texts as strings, empty cells as null.
 QJsonArray workbookRows(const QString &path);

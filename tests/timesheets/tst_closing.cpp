@@ -10,6 +10,7 @@
 #include "journal/RecordEditor.h"
 #include "journal/RecordStore.h"
 #include "journal/ShiftJournal.h"
+#include "timesheets/ChangeHistory.h"
 #include "timesheets/HistoryWindow.h"
 #include "timesheets/HouseholdWorksCard.h"
 #include "timesheets/HouseholdWorksList.h"
@@ -23,10 +24,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSysInfo>
 #include <QtTest>
 
@@ -260,6 +264,103 @@ private slots:
         QVERIFY(lines.at(1).contains(QStringLiteral("\tхоз. работы\tдобавлено\t")));
     }
 
+    // Each kind of row the history keeps leaves a row for its insert, its
+    // update and its delete, whoever writes: the row after, both, the row before.
+    void historyOfEachAction_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("update");
+        const QString line = QStringLiteral(
+            "insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price) values ((select min(id) "
+            "from cmn_classifier.item where id_level=2 and b_excluded=0), %1, 110, '11.06.2030', 6, 2030, 3, 100)");
+        QTest::newRow("production record")
+            << "smena"
+            << "insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod, ok, prize) "
+               "values (110, 101, (select min(id) from accounts_dep.oper where i_id=101 and vid=3), 2.5, 10, 0, '11.06.2030', 1, 0, "
+               "8, '11.06.2030', 'no', 0)"
+            << "update accounts_dep.smena set time=5 where id=%1";
+        QTest::newRow("household line") << "fatigue" << line.arg(7777) << "update accounts_dep.fatigue set cnt=4 where id=%1";
+        QTest::newRow("average piecework line") << "fatigue" << line.arg(7778) << "update accounts_dep.fatigue set cnt=4 where id=%1";
+    }
+    void historyOfEachAction()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, insert);
+        QFETCH(QString, update);
+        const int id = value(insert + QStringLiteral(" returning id")).toInt();
+        execSql(*db, update.arg(id));
+        execSql(*db, QStringLiteral("delete from accounts_dep.%1 where id=%2").arg(table).arg(id));
+        QCOMPARE(value(QStringLiteral("select string_agg(action || ' ' || (old_values is not null)::int || (new_values is not null)::int "
+                                      "|| ' ' || coalesce(worker, old_worker) || ' ' || to_char(coalesce(day, old_day), 'DD.MM.YYYY'), "
+                                      "', ' order by id) from accounts_dep.change_log where table_name='%1' and row_id=%2")
+                           .arg(table).arg(id)).toString(),
+                 QStringLiteral("I 01 110 11.06.2030, U 11 110 11.06.2030, D 10 110 11.06.2030"));
+    }
+
+    // A month's history, and a worker's month, hold the changes dated in the
+    // month, from its first day to its last, and a record moved out of it;
+    // not the last day before it nor the first after it.
+    void historyKeepsToItsMonth()
+    {
+        QVector<int> ids;
+        for (const QDate &day : {QDate(2030, 7, 31), QDate(2030, 8, 1), QDate(2030, 8, 31), QDate(2030, 9, 1)})
+            ids.append(insertRecord(*db, 111, day, 8));
+        const int moved = insertRecord(*db, 111, QDate(2030, 8, 31), 4, 2);
+        execSql(*db, QStringLiteral("update accounts_dep.smena set data='01.09.2030' where id=%1").arg(moved));
+        QStringList expected = {QStringLiteral("%1 добавлено").arg(ids.at(1)), QStringLiteral("%1 добавлено").arg(ids.at(2)),
+                                QStringLiteral("%1 добавлено").arg(moved), QStringLiteral("%1 изменено").arg(moved)};
+        expected.sort();
+        for (const QString &statement : {history::ofMonth(8, 2030), history::ofWorker(111, 8, 2030)}) {
+            Dataset rows(DataModule6->ADO_DB);
+            rows.setSql(statement);
+            rows.open();
+            QStringList listed;
+            for (rows.first(); !rows.eof(); rows.next())
+                listed.append(rows.asString("row_id") + ' ' + rows.asString("action"));
+            listed.sort();
+            QCOMPARE(listed, expected);
+        }
+    }
+
+    // A close waits for a save that has begun and not committed: the save
+    // lands in the month before the close, whole.
+    void closeWaitsForASaveInFlight()
+    {
+        QSqlDatabase station = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("station_") + db->name());
+        station.setDatabaseName(db->connectionString());
+        QVERIFY(station.open());
+        QVERIFY(station.transaction());
+        QSqlQuery save(station);
+        QVERIFY(save.exec(QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+                                         "time, vvod, ok, prize) values (112, 101, (select min(id) from accounts_dep.oper where "
+                                         "i_id=101 and vid=3), 2.5, 10, 0, '16.07.2030', 1, 0, 8, '16.07.2030', 'ok', 0)")));
+
+        QProcess closer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("0482"));
+        closer.setProcessEnvironment(env);
+        closer.start(QStringLiteral(SMENA_BINARY), {QStringLiteral("--close"), QStringLiteral("7"), QStringLiteral("2030"),
+                                                    db->name(), db->socket(), QStringLiteral("--force")});
+        // The close queues on the lock every save holds to its commit.
+        QElapsedTimer waited;
+        waited.start();
+        while (value(QStringLiteral("select count(*) from pg_locks l join pg_database d on d.oid=l.database "
+                                    "where l.locktype='advisory' and not l.granted and d.datname=current_database()")).toInt() == 0
+               && closer.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+            QTest::qWait(20);
+        const bool queued = closer.state() != QProcess::NotRunning;
+        QVERIFY(station.commit());
+        save = QSqlQuery();
+        station.close();
+        QVERIFY(closer.waitForFinished(60000));
+        QVERIFY2(closer.exitCode() == 0, closer.readAllStandardError().constData());
+        QVERIFY2(queued, "the close did not wait for the save in flight");
+        QVERIFY(closing::isClosed(*DataModule6, 7, 2030));
+        QCOMPARE(value("select count(*) from accounts_dep.smena where w_id=112 and data='16.07.2030'").toInt(), 1);
+        closing::reopen(*DataModule6, 7, 2030);
+    }
+
     // An administrator closes a month while eight stations save into it: each
     // save lands before the close or is refused whole, and nothing of the
     // month changes after it.
@@ -270,6 +371,7 @@ private slots:
             auto module = connectedDataModule(load);
             workload::createFixture(*module);
         }
+        const ServerDeadlocks deadlocks(load);
         workload::Run run;
         run.database = load.name();
         run.socket = load.socket();
@@ -291,6 +393,8 @@ private slots:
         QVERIFY(closer.waitForFinished(60000));
         QVERIFY2(closer.exitCode() == 0, closer.readAllStandardError().constData());
         QVERIFY2(counts.closed > 0, qPrintable(counts.line()));
+        // The close queued behind the saves and the saves behind it.
+        QCOMPARE(deadlocks.count(), 0);
         auto module = connectedDataModule(load);
         const workload::Integrity integrity = workload::check(*module);
         QVERIFY2(integrity.sound(), qPrintable(integrity.line()));
