@@ -61,6 +61,14 @@ QString asOf(const QStringList &aliases, const QString &day)
     return conditions.join(QStringLiteral(" and "));
 }
 
+QString asOfPeriod(const QStringList &aliases, const QString &day, const QString &from, const QString &to)
+{
+    QString text = asOf(aliases, day);
+    for (const QString &alias : aliases)
+        text += QStringLiteral(" and %1.d_to>%2 and %1.d_from<%3").arg(alias, from, to);
+    return text;
+}
+
 QString rowMonth(const QString &alias)
 {
     return QStringLiteral("make_date(%1.year, %1.month, 1)").arg(alias);

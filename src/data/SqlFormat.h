@@ -36,6 +36,10 @@ QString decimalPoint(const QString &typed);
 QString asOf(const QString &alias, const QString &day);
 // The same for several aliases, joined with "and".
 QString asOf(const QStringList &aliases, const QString &day);
+// asOf in a statement over the period [from, to) (expressions, such as
+// ":data1"): the reference rows of other periods are left out before the
+// join, so a closed month's statement is planned as an open month's is.
+QString asOfPeriod(const QStringList &aliases, const QString &day, const QString &from, const QString &to);
 // The first day of a timesheet row's month, for asOf.
 QString rowMonth(const QString &alias);
 

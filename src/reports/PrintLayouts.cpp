@@ -110,12 +110,15 @@ Band group(Band::Kind kind, int level, const QString &keyField, int height, QCol
 
 // Products, operations, their kinds and (with workers) the workers' names as
 // of each record's day: a closed month reads as it was closed.
-QString asOfRecordDay(bool withWorkers)
+QString asOfRecordDay(bool withWorkers, int from = 1)
 {
     QStringList aliases{QStringLiteral("izdel"), QStringLiteral("oper"), QStringLiteral("vid_oper")};
     if (withWorkers)
         aliases.append(QStringLiteral("person"));
-    return QStringLiteral(" and ") + sql::asOf(aliases, QStringLiteral("smena.data")) + QLatin1Char(' ');
+    return QStringLiteral(" and ")
+           + sql::asOfPeriod(aliases, QStringLiteral("smena.data"), QStringLiteral(":data%1").arg(from),
+                             QStringLiteral(":data%1").arg(from + 1))
+           + QLatin1Char(' ');
 }
 
 QStringList tReportByWorkers()
@@ -166,7 +169,7 @@ QStringList wReportReference()
         QStringLiteral("from accounts_dep.erp_person_at person,accounts_dep.izdel_at izdel,accounts_dep.oper_at oper,accounts_dep.smena,accounts_dep.vid_oper_at vid_oper "),
         QStringLiteral("where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id "),
         QStringLiteral("and smena.o_id=oper.id and w_id=s_code::integer and oper.vid=vid_oper.id "),
-        QStringLiteral("and smena.data<:data10 and smena.data>=:data9") + asOfRecordDay(true),
+        QStringLiteral("and smena.data<:data10 and smena.data>=:data9") + asOfRecordDay(true, 9),
         QStringLiteral("group by fio, marka,vid_oper.vid, oper.naimen, color, w_id "),
         QStringLiteral("order by fio, marka, vid_oper.vid, oper.naimen"),
     };
@@ -189,7 +192,7 @@ QStringList wReport()
         QStringLiteral("from accounts_dep.erp_person_at person,accounts_dep.izdel_at izdel,accounts_dep.oper_at oper,accounts_dep.smena,accounts_dep.vid_oper_at vid_oper "),
         QStringLiteral("where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id "),
         QStringLiteral("and smena.o_id=oper.id and w_id=s_code::integer and oper.vid=vid_oper.id "),
-        QStringLiteral("and smena.data<:data10 and smena.data>=:data9") + asOfRecordDay(true),
+        QStringLiteral("and smena.data<:data10 and smena.data>=:data9") + asOfRecordDay(true, 9),
         QStringLiteral("group by fio, marka,vid_oper.vid, oper.naimen, color, w_id), "),
         QStringLiteral("f as (select f.id_p, ") + fatigue("f_sum7", "f.cnt*f.price", 7777, 0, 1, 2) + QStringLiteral(", ")
             + fatigue("f_sum7_n", "f.cnt*f.price", 7777, 1, 3, 4) + QStringLiteral(", ")

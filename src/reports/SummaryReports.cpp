@@ -89,7 +89,8 @@ TForm18::TForm18(QWidget *parent) : QDialog(parent)
         QStringLiteral("from accounts_dep.smena,accounts_dep.izdel_at izdel,accounts_dep.vid_oper_at vid_oper, accounts_dep.oper_at oper where izdel.id=smena.i_id and vid_oper.id=oper.vid"),
         // Products and operations as of each record's day: a closed month reads as it was closed.
         QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 and ")
-            + sql::asOf({QStringLiteral("izdel"), QStringLiteral("oper"), QStringLiteral("vid_oper")}, QStringLiteral("smena.data"))
+            + sql::asOfPeriod({QStringLiteral("izdel"), QStringLiteral("oper"), QStringLiteral("vid_oper")}, QStringLiteral("smena.data"),
+                              QStringLiteral(":data1"), QStringLiteral(":data2"))
             + QStringLiteral(" "),
         QStringLiteral("group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom"),
     });
