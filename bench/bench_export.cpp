@@ -46,10 +46,12 @@ int main(int argc, char *argv[])
     if (module.lookUp(QStringLiteral("select count(*) as v from accounts_dep.smena"), QStringLiteral("v")).toLongLong() == 0)
         plant::generate(module, workers, month, year);
     QTemporaryDir folder;
-    const auto median = [](const std::function<void()> &work) {
+    // Three runs, or one when a run takes seconds; seven when open and closed
+    // are compared, whose difference is smaller than a shared machine's noise.
+    const int tries = args.value(4) == QLatin1String("closed") ? 7 : 3;
+    const auto median = [tries](const std::function<void()> &work) {
         std::vector<double> runs;
-        // Three runs, or one when a run takes seconds.
-        for (int run = 0; run < 3 && (runs.empty() || runs.front() < 5000); ++run)
+        for (int run = 0; run < tries && (runs.empty() || runs.front() < 5000); ++run)
             runs.push_back(timing::ms(work));
         return timing::median(runs);
     };
