@@ -74,4 +74,10 @@ QString rowMonth(const QString &alias)
     return QStringLiteral("make_date(%1.year, %1.month, 1)").arg(alias);
 }
 
+QString asOfMonth(const QStringList &aliases, const QString &day, const QString &year, const QString &month)
+{
+    const QString first = QStringLiteral("make_date(%1, %2, 1)").arg(year, month);
+    return asOfPeriod(aliases, day, first, QStringLiteral("(%1 + interval '1 month')").arg(first));
+}
+
 } // namespace sql

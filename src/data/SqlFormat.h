@@ -42,5 +42,8 @@ QString asOf(const QStringList &aliases, const QString &day);
 QString asOfPeriod(const QStringList &aliases, const QString &day, const QString &from, const QString &to);
 // The first day of a timesheet row's month, for asOf.
 QString rowMonth(const QString &alias);
+// asOfPeriod for a statement over one month given as year and month
+// parameters (such as ":yea", ":mnth").
+QString asOfMonth(const QStringList &aliases, const QString &day, const QString &year, const QString &month);
 
 } // namespace sql

@@ -30,7 +30,7 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
     H_Tabel = widgets::named(new Dataset(DataModule6->ADO_DB, this), "H_Tabel");
     // Rows per group and worker id: two workers of one name are two rows.
     // Groups and names as of each day, so a closed month reads as it was closed.
-    const auto branch = [](const char *view, const char *alias) {
+    const auto branch = [](const char *view, const char *alias, const char *from, const char *to) {
         const QString a = QLatin1String(alias);
         const QString day = a + QStringLiteral(".d_date");
         return QStringList{
@@ -39,17 +39,17 @@ TForm30::TForm30(QWidget *parent) : QDialog(parent)
             QStringLiteral("FROM accounts_dep.%1 %2,").arg(QLatin1String(view), a), QStringLiteral("accounts_dep.item_at i,"),
             QStringLiteral("accounts_dep.person_at p"),
             QStringLiteral("WHERE i.id::numeric = %1.id_nom::numeric AND p.id::numeric = %1.id_p::numeric and ").arg(a)
-                + sql::asOf(QStringLiteral("i"), day) + QStringLiteral(" and ") + sql::asOf(QStringLiteral("p"), day),
+                + sql::asOfPeriod({QStringLiteral("i"), QStringLiteral("p")}, day, QLatin1String(from), QLatin1String(to)),
         };
     };
     QStringList lines{QStringLiteral("select slct.fio, slct.id_p, slct.s_caption s_nom, slct.id id_nom, sum(slct.sum)::numeric(15,2) sum_all, "
                                      "(sum(slct.sum)/1.2)::numeric(15,2) sum_all_12 from (")};
-    lines += branch("v_nom_f", "nf");
+    lines += branch("v_nom_f", "nf", ":data1", ":data2");
     lines += {QStringLiteral("and nf.d_date<:data2 and nf.d_date>=:data1"), QStringLiteral("GROUP BY i.id, i.s_caption, p.id, p.fio, nf.d_date"),
               // Both sources add up: a household amount equal to a piece-work amount
               // of the same worker, group and day is pay too, not a duplicate row.
               QStringLiteral("UNION ALL")};
-    lines += branch("v_nom_s", "ns");
+    lines += branch("v_nom_s", "ns", ":data3", ":data4");
     lines += {QStringLiteral("and ns.d_date<:data4 and ns.d_date>=:data3"),
               QStringLiteral("GROUP BY i.id, i.s_caption, p.id, p.fio, ns.d_date) slct"),
               QStringLiteral("group by slct.fio, slct.id_p, slct.s_caption, slct.id order by slct.s_caption, slct.id, slct.fio, slct.id_p;")};
