@@ -262,7 +262,7 @@ private slots:
     // a declared one); numbers beside them keep their nulls.
     void blockReaderTextsAndNulls()
     {
-        const QVector<int> lengths = {0, -1, 1, 1, -1, 10, 11, 127, 128, 129, 700, 0, -1, 3}; // -1: null
+        const QVector<int> lengths = {-1, 0, 1, 1, -1, 10, 11, 127, 128, 129, 700, 0, -1, 3}; // -1: null
         QStringList rows;
         for (int i = 0; i < lengths.size(); ++i)
             rows.append(lengths.at(i) < 0 ? QStringLiteral("(%1, null)").arg(i)

@@ -310,6 +310,10 @@ private slots:
         QTest::newRow("arrow key") << "up" << Saturday;
         QTest::newRow("mouse wheel") << "wheel" << Saturday;
         QTest::newRow("typed back to a weekday") << "weekday" << Monday;
+        // Only the day typed: the date is not whole until the field reports it.
+        QTest::newRow("day typed, then the grid") << "day, grid" << Saturday;
+        QTest::newRow("day typed, then Копия from the keyboard") << "day, copy" << Saturday;
+        QTest::newRow("day typed, then a window from the menu") << "day, menu" << Saturday;
     }
     void dateChangesHoweverItIsMade()
     {
@@ -324,12 +328,34 @@ private slots:
         QDate preset;
         bool dayOffWhenAdding = false;
         QDate listed;
+        int worker = 0;
         dialogs->whenShown(Form11, [&] {
             preset = Form11->DTimeP->date();
             dayOffWhenAdding = journal->CBox1->isChecked();
             listed = journal->ShiftData()->param("data").toDate();
+            worker = Form11->workerId;
         });
-        if (how == "add") {
+        if (how.startsWith("day, ")) {
+            typeDate(journal->DateT, shown.toString("dd"));
+            QVERIFY(journal->DateT->isPending());
+        }
+        if (how == "day, copy" || how == "day, menu") {
+            // The focus stays in the field, as when a menu opened from the
+            // keyboard runs the item: the item's own action takes the date.
+            if (how == "day, copy") {
+                journal->N21->trigger();
+                QCOMPARE(worker, 111); // the record of the day typed
+            } else {
+                auto *window = journal->findChild<QDialog *>(QStringLiteral("Form27"));
+                dialogs->whenShown(window, [&] { listed = journal->ShiftData()->param("data").toDate(); });
+                journal->findChild<QAction *>(QStringLiteral("N9"))->trigger();
+            }
+            QCOMPARE(listed, shown);
+            journal->hide();
+            return; // back from the window the journal shows today
+        } else if (how == "day, grid") {
+            click(journal->DBGrid2->viewport());
+        } else if (how == "add") {
             typeDate(journal->DateT, shown.toString("dd.MM.yyyy"));
             click(journal->Button1);
             QCOMPARE(preset, shown);

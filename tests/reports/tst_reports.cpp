@@ -183,7 +183,10 @@ private slots:
     {
         QTest::addColumn<int>("detailHeight");
         QTest::addColumn<QVector<int>>("sizes");
-        const QVector<int> mixed = {3, 55, 1, 7, 38, 2, 1, 60, 1, 1, 24};
+        // Then groups of every length from 1 to 24 lines: some end at every height of a page.
+        QVector<int> mixed = {3, 55, 1, 7, 38, 2, 1, 60, 1, 1, 24};
+        for (int n = 1; n <= 24; ++n)
+            mixed.append(n);
         QTest::newRow("20 px lines") << 20 << mixed;
         QTest::newRow("37 px lines") << 37 << mixed;
         QTest::newRow("61 px lines") << 61 << mixed;

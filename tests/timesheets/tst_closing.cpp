@@ -353,7 +353,7 @@ private slots:
         QVERIFY(station.commit());
         save = QSqlQuery();
         station.close();
-        QVERIFY(closer.waitForFinished(60000));
+        QVERIFY(closer.state() == QProcess::NotRunning || closer.waitForFinished(60000));
         QVERIFY2(closer.exitCode() == 0, closer.readAllStandardError().constData());
         QVERIFY2(queued, "the close did not wait for the save in flight");
         QVERIFY(closing::isClosed(*DataModule6, 7, 2030));
