@@ -102,9 +102,12 @@ void TForm23::applyRestrictions(Role role)
 
 void TForm23::signIn()
 {
-    // While the window waits after repeated wrong codes it takes none.
-    if (m_waiting)
+    // While the window waits after repeated wrong codes it keeps what is
+    // typed and answers it once the wait is over.
+    if (m_waiting) {
+        m_pending = true;
         return;
+    }
     const QString code = Edit1->text().trimmed();
     Form1->ShiftNo = 1;
     Form1->UserRole = code;
@@ -138,13 +141,33 @@ void TForm23::signIn()
 void TForm23::waitBeforeNextCode()
 {
     m_waiting = true;
-    Edit1->setReadOnly(true);
-    Button1->setEnabled(false);
-    QTimer::singleShot(m_retryDelayMs, this, [this] {
-        m_waiting = false;
-        Edit1->setReadOnly(false);
-        Button1->setEnabled(true);
-        Edit1->selectAll();
-        Edit1->setFocus();
-    });
+    m_pending = false;
+    m_waitEnds = QDeadlineTimer(m_retryDelayMs);
+    if (!m_countdown) {
+        m_countdown = new QTimer(this);
+        m_countdown->setInterval(100);
+        connect(m_countdown, &QTimer::timeout, this, &TForm23::showWaitLeft);
+    }
+    m_countdown->start();
+    showWaitLeft();
+    Edit1->selectAll();
+    Edit1->setFocus();
+}
+
+// "Подождите N с" on the button, counting down; then the code typed meanwhile
+// is answered, if it was sent.
+void TForm23::showWaitLeft()
+{
+    const qint64 left = m_waitEnds.remainingTime();
+    if (left > 0) {
+        Button1->setText(QStringLiteral("Подождите %1 с").arg((left + 999) / 1000));
+        return;
+    }
+    m_countdown->stop();
+    m_waiting = false;
+    Button1->setText(QStringLiteral("Вход"));
+    if (m_pending) {
+        m_pending = false;
+        dialogs::guarded([this] { signIn(); }, this);
+    }
 }

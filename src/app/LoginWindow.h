@@ -3,6 +3,7 @@
 
 #include "app/Roles.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 
 class QLineEdit;
@@ -43,9 +44,14 @@ protected:
 private:
     void applyRestrictions(Role role);
     void waitBeforeNextCode();
+    void showWaitLeft();
     int m_wrongInARow = 0;
     bool m_waiting = false;
+    // A code sent while the window waits is answered when the wait ends.
+    bool m_pending = false;
     int m_retryDelayMs = 5000;
+    QTimer *m_countdown = nullptr;
+    QDeadlineTimer m_waitEnds;
 };
 
 extern TForm23 *Form23;

@@ -227,7 +227,7 @@ private slots:
         TestDatabase db(TestDatabase::Content::Demo);
         ScriptedDialogs dialogs;
         RunningProgram program(db);
-        Form23->setRetryDelayMs(400);
+        Form23->setRetryDelayMs(1500);
         for (int i = 1; i <= TForm23::WrongCodesBeforeWait; ++i) {
             QVERIFY(!Form23->isWaiting());
             Form23->Edit1->clear();
@@ -236,19 +236,19 @@ private slots:
         }
         QCOMPARE(dialogs.texts(), QStringList(TForm23::WrongCodesBeforeWait, Wrong));
         QVERIFY(Form23->isWaiting());
-        QVERIFY(!Form23->Button1->isEnabled());
-        // Nothing is taken while it waits, not even the right code.
+        // The wait counts down on the button, and what is typed meanwhile is
+        // kept: the right code and its Enter are answered when the wait ends,
+        // not before and not never.
+        QCOMPARE(Form23->Button1->text(), QStringLiteral("Подождите 2 с"));
         QTest::keyClicks(Form23->Edit1, QStringLiteral("0482"));
+        QCOMPARE(Form23->Edit1->text(), QStringLiteral("0482"));
         QTest::keyClick(Form23->Edit1, Qt::Key_Return);
         QCOMPARE(dialogs.messages.size(), TForm23::WrongCodesBeforeWait);
         QVERIFY(dialogs.shownDialogs.isEmpty());
-
-        QTRY_VERIFY_WITH_TIMEOUT(!Form23->isWaiting(), 5000);
-        QVERIFY(Form23->Button1->isEnabled());
-        Form23->Edit1->clear();
-        QTest::keyClicks(Form23->Edit1, QStringLiteral("0482"));
-        QTest::keyClick(Form23->Edit1, Qt::Key_Return);
-        QCOMPARE(dialogs.shownDialogs, QStringList{"Form1"});
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shownDialogs, QStringList{"Form1"}, 5000);
+        QVERIFY(!Form23->isWaiting());
+        QCOMPARE(Form23->Button1->text(), QStringLiteral("Вход"));
+        QCOMPARE(dialogs.messages.size(), TForm23::WrongCodesBeforeWait);
         QCOMPARE(program.journal->SignedInRole, Role::Administrator);
     }
 };
