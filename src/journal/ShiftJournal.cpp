@@ -120,11 +120,13 @@ void TForm1::connectDatabase(const QStringList &arguments)
         login = new TForm23;
         login->show();
         m_connected = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         Timer1->stop();
         delete login;
-        dialogs::message(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"),
-                         dialogs::Icon::Error, dialogs::Buttons::Ok, this);
+        // The fixed first line, then where it tried and why it failed.
+        dialogs::message(QStringLiteral("Подключение к БД отсутсвует!!!\n")
+                             + connection_settings::connectionFailure(target.target, QString::fromUtf8(e.what())),
+                         QStringLiteral("Ошибка!"), dialogs::Icon::Error, dialogs::Buttons::Ok, this);
         QCoreApplication::exit(0);
         close();
     }
