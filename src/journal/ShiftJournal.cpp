@@ -334,7 +334,7 @@ void TForm1::connectWindows()
     wire(N18, [] { Form27->openView(TForm27::AveragePiecework); });
     wire(N20, [] { Form27->openView(TForm27::HouseholdWorks); });
     wire(N24, [this] { FormHistory->openForWorkers(DateT->date()); });
-    wire(N25, [this] { FormCloseMonth->openFor(DateT->date()); });
+    wire(N25, [] { FormCloseMonth->openForPreviousMonth(); });
     connect(RecordHistory, &QAction::triggered, this, DateT->onShownDate(this, &TForm1::showRecordHistory));
 }
 

@@ -31,10 +31,11 @@ public:
         case Icon::Error: box.setIcon(QMessageBox::Critical); break;
         case Icon::Question: box.setIcon(QMessageBox::Question); break;
         }
-        if (buttons == Buttons::YesNo) {
+        if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo) {
             QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-            box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-            box.setDefaultButton(yes);
+            QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+            box.setDefaultButton(buttons == Buttons::YesNo ? yes : no);
+            box.setEscapeButton(no);
             box.exec();
             return box.clickedButton() == yes ? Answer::Yes : Answer::No;
         }

@@ -12,7 +12,9 @@ namespace dialogs {
 
 enum class Icon { None, Information, Warning, Error, Question };
 // OkOpenFolder: "OK" and "Открыть папку", after a file was saved.
-enum class Buttons { Ok, YesNo, OkOpenFolder };
+// YesNoDefaultNo: "Да" and "Нет" with "Нет" taken by Enter, for a question
+// whose "Да" is hard to undo.
+enum class Buttons { Ok, YesNo, OkOpenFolder, YesNoDefaultNo };
 enum class Answer { Ok, Yes, No, OpenFolder };
 
 class Seam

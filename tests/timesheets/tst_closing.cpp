@@ -23,11 +23,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSysInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace testsupport;
@@ -98,7 +102,7 @@ private slots:
         dialogs->messages.clear();
         inClosingWindow(&MonthClosingWindow::ButtonClose);
         QVERIFY(closing::isClosed(*DataModule6, 3, 2030));
-        QVERIFY2(dialogs->messages.size() == 2 && dialogs->messages.first().buttons == dialogs::Buttons::YesNo
+        QVERIFY2(dialogs->messages.size() == 2 && dialogs->messages.first().buttons == dialogs::Buttons::YesNoDefaultNo
                      && dialogs->messages.first().text.contains(QStringLiteral("Не подтверждено записей (нет «ok»): 1.")),
                  qPrintable(dialogs->texts().join('|')));
         QCOMPARE(dialogs->messages.last().text, QStringLiteral("Месяц 03.2030 закрыт для изменений."));
@@ -117,12 +121,15 @@ private slots:
                      qPrintable(QString::fromLatin1(what) + ": " + said));
             QVERIFY2(march() == before, what);
         };
-        // The editor, through the journal as a person adds a record.
+        // The editor, through the journal as a person adds a record: it says
+        // at once that the month is closed, and "Запись" is refused.
+        QString notice;
         refused("editor", [&] {
             showActive(journal);
             typeDate(journal->DateT, Day.toString("dd.MM.yyyy"));
             QTest::keyClick(journal->DateT, Qt::Key_Return);
             dialogs->whenShown(Form11, [&] {
+                notice = Form11->LabelClosed->isVisible() ? Form11->LabelClosed->text() : QString();
                 Form11->workerId = 106;
                 Form11->Edit1->setText(QStringLiteral("Попов Е.Д."));
                 Form11->itemId = 101;
@@ -136,6 +143,7 @@ private slots:
             click(journal->Button1);
             journal->hide();
         });
+        QVERIFY2(notice.startsWith(QStringLiteral("Месяц 03.2030 закрыт для изменений")), qPrintable(notice));
         // The journal's delete.
         refused("delete", [&] {
             showActive(journal);
@@ -192,6 +200,45 @@ private slots:
         inClosingWindow(&MonthClosingWindow::ButtonReopen);
         QVERIFY(!closing::isClosed(*DataModule6, 3, 2030));
         execSql(*db, QStringLiteral("update accounts_dep.smena set ok='ok' where id=%1").arg(kept));
+    }
+
+    // "Закрыть месяц…" opens on the month before today's; closing lists the
+    // records not approved and the cells that differ, and Enter answers "Нет".
+    void closingAsksAboutTheMonthBefore()
+    {
+        const QDate first = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-1);
+        insertRecord(*db, 104, first, 8); // not approved, not in the timesheet
+        int shownMonth = 0, shownYear = 0;
+        QString question, byDefault;
+        dialogs->whenShown(FormCloseMonth, [&] {
+            shownMonth = FormCloseMonth->ComboBox1->currentIndex() + 1;
+            shownYear = FormCloseMonth->SpinYear->value();
+            // The question as the program shows it, answered with Enter.
+            dialogs::setSeam(nullptr);
+            const auto back = qScopeGuard([&] { dialogs::setSeam(dialogs); });
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !question.isEmpty())
+                    return;
+                question = box->text();
+                byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            poll.start(50);
+            click(FormCloseMonth->ButtonClose);
+        });
+        journal->N25->trigger();
+        QCOMPARE(shownMonth, first.month());
+        QCOMPARE(shownYear, first.year());
+        QCOMPARE(byDefault, QStringLiteral("Нет"));
+        QVERIFY(!closing::isClosed(*DataModule6, first.month(), first.year()));
+        const QString record = QStringLiteral("  %1, смена 1: Кузнецов Н.Н. — ШК-800, Сборка, 10 шт.").arg(first.toString("dd.MM.yyyy"));
+        QVERIFY2(question.contains(QStringLiteral("Не подтверждено записей (нет «ok»): ")) && question.contains(record),
+                 qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("Табель расходится с записями")) && question.contains(QStringLiteral("работник 104 (Кузнецов Н.Н.): день 1: ")),
+                 qPrintable(question));
+        execSql(*db, QStringLiteral("delete from accounts_dep.smena where w_id=104 and data='%1'").arg(first.toString("dd.MM.yyyy")));
     }
 
     // Every write leaves one history row: when, station, role, before and
