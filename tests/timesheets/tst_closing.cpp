@@ -257,7 +257,8 @@ private slots:
         // The change by this station, under the administrator's role.
         QCOMPARE(value(QStringLiteral("select station||'|'||role||'|'||accounts_dep.change_text(old_values, new_values) "
                                       "from accounts_dep.change_log where table_name='smena' and row_id=%1 and action='U'").arg(id)).toString(),
-                 QSysInfo::machineHostName() + QStringLiteral("|администратор|брак: 0 → 1; кол-во: 10 → 12; часы: 8 → 10"));
+                 QSysInfo::machineHostName() + QStringLiteral("|администратор|кол-во: 10 → 12; брак: 0 → 1; часы: 8 → 10; заведен: 14.05.2030 → ")
+                     + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
 
         // The journal's record history, from the list's context menu.
         const int shown = insertRecord(*db, 109, day, 7);
@@ -279,11 +280,25 @@ private slots:
         QCOMPARE(rows, 2);
         QCOMPARE(first, QStringLiteral("изменено часы: 7 → 6")); // newest first
 
+        // Names and marks for ids, dates day first, amounts with a decimal comma.
+        execSql(*db, QStringLiteral("update accounts_dep.smena set w_id=108, cena=3.75, i_id=102, "
+                                    "o_id=(select min(id) from accounts_dep.oper where i_id=102 and vid=3) where id=%1").arg(shown));
+        const auto lastChange = [&](const char *table) {
+            return value(QStringLiteral("select accounts_dep.change_text(old_values, new_values) from accounts_dep.change_log "
+                                        "where table_name='%1' order by id desc limit 1").arg(QLatin1String(table))).toString();
+        };
+        QCOMPARE(lastChange("smena"), QStringLiteral("работник: Михайлов Г.К. → Соколов О.И.; изделие: ШК-800 → ШК-1200; "
+                                                     "операция: Сборка (ШК-800) → Сборка (ШК-1200); цена: 2,5 → 3,75"));
+
         // Household lines are in it too, and the history stays as written.
         const qint64 group = value("select min(id) from cmn_classifier.item where id_level=2 and b_excluded=0").toLongLong();
         execSql(*db, QStringLiteral("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price) "
                                     "values (%1, 7777, 108, '14.05.2030', 5, 2030, 3, 100)").arg(group));
         QCOMPARE(value("select count(*) from accounts_dep.change_log where table_name='fatigue' and day='14.05.2030'").toInt(), 1);
+        const QString groupName = value(QStringLiteral("select s_caption from cmn_classifier.item where id=%1").arg(group)).toString();
+        QCOMPARE(lastChange("fatigue"), QStringLiteral("работник: Соколов О.И.; дата: 14.05.2030; смена: 1; вид работ: Хоз. работы; "
+                                                       "группа: %1; часы: 3; цена: 100; ночь: нет; выходной: нет; месяц: 5; год: 2030")
+                                            .arg(groupName));
         for (const char *edit : {"update accounts_dep.change_log set role='склад'", "delete from accounts_dep.change_log",
                                  "truncate accounts_dep.change_log"}) {
             bool refusedEdit = false;
@@ -302,7 +317,7 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(lines.size(), 1 + 6); // header, I U D of one record, I U of another, one line
+        QCOMPARE(lines.size(), 1 + 7); // header, I U D of one record, I U U of another, one line
         QVERIFY(lines.first().startsWith(QStringLiteral("Когда\tРабочее место\tРоль")));
         QVERIFY(lines.at(1).contains(QStringLiteral("\tхоз. работы\tдобавлено\t")));
     }
