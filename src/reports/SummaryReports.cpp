@@ -177,7 +177,10 @@ void TForm18::exportToExcel()
     XLS_Rep->open();
     const auto close = qScopeGuard([this] { XLS_Rep->close(); });
     ExcelWriter &excel = sharedExcelWriter();
-    if (excel.OpenWorkbook(QString()) == -1)
+    if (excel.OpenWorkbook(QStringLiteral("Отчет по продукции %1-%2")
+                               .arg(DTPicker1->date().toString(QStringLiteral("dd.MM.yyyy")),
+                                    DTPicker2->date().toString(QStringLiteral("dd.MM.yyyy"))))
+        == -1)
         return;
     const QString suffix = QStringLiteral(" из %1)").arg(XLS_Rep->recordCount());
     Button6->setText(QStringLiteral("Excel (0") + suffix);

@@ -1,11 +1,14 @@
 // Small helpers every window uses to build its controls.
 #include "Widgets.h"
 
+#include <exception>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace widgets {
@@ -61,6 +64,15 @@ ExportProgress::~ExportProgress()
 {
     if (closedMeanwhile())
         m_button->setText(QStringLiteral("Excel"));
+    else if (std::uncaught_exceptions() == 0) // a failed export keeps the count it reached
+        finish();
+}
+
+void ExportProgress::finish()
+{
+    // No "..." once every row is written: the count is whole.
+    m_total = QString::number(m_written);
+    show(m_written);
 }
 
 bool ExportProgress::closedMeanwhile() const { return m_wasVisible && !m_button->window()->isVisible(); }
@@ -74,8 +86,18 @@ void ExportProgress::show(int written)
 
 void ExportProgress::wrote(int written)
 {
+    m_written = written;
     show(written);
     QCoreApplication::processEvents();
+}
+
+QString exportName(const QString &caption, int month, int year)
+{
+    QString name = caption;
+    name.remove(QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)\\s*$")));
+    if (month > 0)
+        name += QStringLiteral(" %1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    return name.simplified();
 }
 
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -44,8 +44,9 @@ private:
 
 // The count an export shows on its button while it writes: "Excel (k из N)",
 // or "Excel (k из ...)" when N is not known ahead; the window repaints after
-// each row. A window closed during the export has its button read "Excel"
-// again when the export ends, as after any other closing.
+// each row. When the export ends the count is whole: "Excel (k из k)". A
+// window closed during the export has its button read "Excel" again when the
+// export ends, as after any other closing.
 class ExportProgress
 {
 public:
@@ -56,6 +57,8 @@ public:
 
     // written rows so far.
     void wrote(int written);
+    // Every row is written (also said when it ends).
+    void finish();
 
 private:
     void show(int written);
@@ -63,7 +66,12 @@ private:
     QPushButton *m_button;
     QString m_total;
     bool m_wasVisible;
+    int m_written = 0;
 };
+
+// The name of a window's workbook: its caption without the window's number,
+// and the month when it shows one ("Общий табель ЗП 11.2026").
+QString exportName(const QString &caption, int month = 0, int year = 0);
 
 // The hourglass for as long as it lives.
 class WaitCursor

@@ -141,6 +141,21 @@ private slots:
         QCOMPARE(dialogs.texts(), (QStringList{"Невозможно открыть Microsoft Excel.", "Ошибка открытия файла Microsoft Excel."}));
         ExcelWriter::setExportFolder(folder.filePath(QStringLiteral("exports")));
     }
+
+    // A workbook is named by what it holds; a second one of the same name
+    // does not replace the first.
+    void namedByWhatItHolds()
+    {
+        ScriptedDialogs dialogs;
+        ExcelWriter writer;
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(writer.OpenWorkbook(QStringLiteral("Общий табель ЗП 11.2026")), 1);
+            writer.WriteCell(1, 1, 1, QStringLiteral("ИТОГО:"), 1);
+            writer.SetVisible(true);
+        }
+        QCOMPARE(QFileInfo(writer.savedFiles().at(0)).fileName(), QStringLiteral("Общий табель ЗП 11.2026.xlsx"));
+        QCOMPARE(QFileInfo(writer.savedFiles().at(1)).fileName(), QStringLiteral("Общий табель ЗП 11.2026 (2).xlsx"));
+    }
 };
 
 QTEST_MAIN(TestExcelWriter)
