@@ -197,11 +197,8 @@ int ExcelWriter::SetVisible(bool visible)
     if (g_handOver)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // Whether or not a spreadsheet application took it, the user learns where
-    // the workbook is and can open its folder.
-    if (dialogs::message(QStringLiteral("Файл сохранён: %1").arg(QDir::toNativeSeparators(path)), QStringLiteral("Excel"),
-                         dialogs::Icon::Information, dialogs::Buttons::OkOpenFolder)
-        == dialogs::Answer::OpenFolder)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    // the workbook is and, where the desktop can, opens its folder.
+    dialogs::fileSaved(path, QStringLiteral("Excel"));
     return 1;
 }
 

@@ -39,6 +39,13 @@ void error(const QString &text, QWidget *parent = nullptr);
 bool confirmDelete(const QString &text, QWidget *parent = nullptr);
 int exec(QDialog *dialog);
 
+// Says where a saved file is. "Открыть папку" is offered only where this
+// computer has a program that shows folders; a folder that still does not
+// open is named instead.
+void fileSaved(const QString &path, const QString &caption, QWidget *parent = nullptr);
+// Whether this computer has a program that shows folders.
+bool canShowFolders();
+
 // While it lives, a window may open others; when it ends, the window is
 // active again and the focus is back where it was, whatever the other
 // windows did with it.
