@@ -78,6 +78,8 @@ TForm1::TForm1(const QStringList &arguments, QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Табель"));
     Form1 = this;
+    // Every window from the login on appears whole on the screen it opens on.
+    widgets::keepWindowsOnScreen();
     DataModule6 = new TDataModule6(this);
     buildWindow();
     connectDatabase(arguments);

@@ -4,11 +4,13 @@
 #include <exception>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QWidget>
 
 namespace widgets {
@@ -98,6 +100,78 @@ QString exportName(const QString &caption, int month, int year)
     if (month > 0)
         name += QStringLiteral(" %1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
     return name.simplified();
+}
+
+QRect fittedGeometry(const QRect &window, const QMargins &frame, const QRect &available, const QSize &minimum)
+{
+    const QRect room = available.marginsRemoved(frame);
+    QRect fitted(window.topLeft(), window.size().boundedTo(room.size()).expandedTo(minimum));
+    if (fitted.right() > room.right())
+        fitted.moveRight(room.right());
+    if (fitted.bottom() > room.bottom())
+        fitted.moveBottom(room.bottom());
+    if (fitted.left() < room.left())
+        fitted.moveLeft(room.left());
+    if (fitted.top() < room.top())
+        fitted.moveTop(room.top());
+    return fitted;
+}
+
+namespace {
+
+class ScreenKeeper final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            fit(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    static void fit(QWidget *w)
+    {
+        // Windows and dialogs; menus and drop-downs place themselves.
+        if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+            return;
+        QScreen *screen = w->screen();
+        if (!screen)
+            return;
+        // The desktop's frame once known; before the first showing, a title
+        // bar's and borders' worth.
+        const QRect inner = w->geometry();
+        const QRect outer = w->frameGeometry();
+        const QMargins frame = outer != inner ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                                         outer.right() - inner.right(), outer.bottom() - inner.bottom())
+                                              : QMargins(4, 30, 4, 4);
+        // A window of fixed size gives way too, down to what its layout needs.
+        const bool fixed = w->minimumSize() == w->maximumSize();
+        const QSize minimum = fixed ? w->minimumSizeHint().expandedTo(QSize(1, 1)) : w->minimumSize();
+        const QRect fitted = fittedGeometry(inner, frame, screen->availableGeometry(), minimum);
+        if (fitted == inner)
+            return;
+        const bool moved = w->testAttribute(Qt::WA_Moved);
+        if (fitted.size() != inner.size() && fixed)
+            w->setMinimumSize(minimum);
+        w->setGeometry(fitted);
+        // A dialog not placed by the program is centred again at its next showing.
+        w->setAttribute(Qt::WA_Moved, moved);
+    }
+};
+
+} // namespace
+
+void keepWindowsOnScreen()
+{
+    static ScreenKeeper *keeper = nullptr;
+    if (keeper || !qApp)
+        return;
+    keeper = new ScreenKeeper(qApp);
+    qApp->installEventFilter(keeper);
 }
 
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -1,6 +1,10 @@
 // Small helpers every window uses to build its controls.
 #pragma once
 
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
 #include <QList>
 #include <QString>
 
@@ -72,6 +76,14 @@ private:
 // The name of a window's workbook: its caption without the window's number,
 // and the month when it shows one ("Общий табель ЗП 11.2026").
 QString exportName(const QString &caption, int month = 0, int year = 0);
+
+// Where a window goes so that it and its frame lie within the available part
+// of its screen (without the panels): its own size where that fits, else as
+// large as fits but never below minimum; moved no further than needed.
+QRect fittedGeometry(const QRect &window, const QMargins &frame, const QRect &available, const QSize &minimum);
+// From now on every window the program shows is fitted so to its screen
+// before it appears (once is enough; later calls do nothing).
+void keepWindowsOnScreen();
 
 // The hourglass for as long as it lives.
 class WaitCursor
