@@ -397,7 +397,11 @@ void TForm11::removeMember()
 {
     if (person->isEmpty())
         return;
-    if (!dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this))
+    if (!dialogs::confirmDeleteRow(QStringLiteral("%1: %2 ч., %3 р.")
+                                       .arg(person->asString(QStringLiteral("fio")).trimmed(),
+                                            numbers::displayText(person->asFloat(QStringLiteral("f_time"))),
+                                            numbers::displayText(person->asFloat(QStringLiteral("f_count")))),
+                                   this))
         return;
     SmenaIU->execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") + person->asString(QStringLiteral("pt_id")));
     reopenBrigade();

@@ -549,7 +549,12 @@ void TForm1::deleteRecord()
     Dataset *data = ShiftData();
     if (data->asString(QStringLiteral("id")).isEmpty())
         return;
-    if (!dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this)) {
+    const QString which = QStringLiteral("%1, %2, смена %3: %4, %5, %6 шт.")
+                              .arg(data->asString(QStringLiteral("fio")).trimmed(),
+                                   data->value(QStringLiteral("data")).toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                   QString::number(currentShift()), data->asString(QStringLiteral("marka")).trimmed(),
+                                   data->asString(QStringLiteral("vid")).trimmed(), data->asString(QStringLiteral("kol_vo")));
+    if (!dialogs::confirmDeleteRow(which, this)) {
         data->close();
         data->open();
         return;

@@ -84,6 +84,11 @@ bool confirmDelete(const QString &text, QWidget *parent)
            == Answer::Yes;
 }
 
+bool confirmDeleteRow(const QString &which, QWidget *parent)
+{
+    return confirmDelete(QStringLiteral("Удалить позицию из списка?\n") + which, parent);
+}
+
 int exec(QDialog *dialog) { return current->exec(dialog); }
 
 bool canShowFolders()

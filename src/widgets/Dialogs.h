@@ -37,6 +37,8 @@ Answer message(const QString &text, const QString &caption, Icon icon,
 void error(const QString &text, QWidget *parent = nullptr);
 // Delete confirmation: caption "Удаление", question icon, Yes/No.
 bool confirmDelete(const QString &text, QWidget *parent = nullptr);
+// "Удалить позицию из списка?" saying which row goes, on a line of its own.
+bool confirmDeleteRow(const QString &which, QWidget *parent = nullptr);
 int exec(QDialog *dialog);
 
 // Says where a saved file is. "Открыть папку" is offered only where this

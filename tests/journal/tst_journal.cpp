@@ -156,7 +156,9 @@ private slots:
         dialogs->answers = {dialogs::Answer::No};
         QVERIFY(list->locate("id", first));
         journal->deleteRecord();
-        QCOMPARE(dialogs->messages.last().text, QStringLiteral("Удалить позицию из списка?"));
+        // The question says which record goes.
+        QCOMPARE(dialogs->messages.last().text,
+                 QStringLiteral("Удалить позицию из списка?\nСоколов О.И., 02.03.2020, смена 2: ШК-800, Сборка, 10 шт."));
         QCOMPARE(dialogs->messages.last().caption, QStringLiteral("Удаление"));
         QCOMPARE(dialogs->messages.last().icon, dialogs::Icon::Question);
         QCOMPARE(dialogs->messages.last().buttons, dialogs::Buttons::YesNo);

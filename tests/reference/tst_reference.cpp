@@ -564,7 +564,8 @@ private slots:
         execSql(*db, "delete from accounts_dep.fatigue where d_date='01.02.2020'");
         QVERIFY(item->locate("s_caption", QStringLiteral("Детские O'NEIL")));
         Form26->deleteGroup();
-        QCOMPARE(dialogs->messages.last().text, QStringLiteral("Удалить позицию из списка?"));
+        QCOMPARE(dialogs->messages.last().text,
+                 QStringLiteral("Удалить позицию из списка?\nНоменклатурная группа «Детские O'NEIL»"));
         QCOMPARE(count("select count(*) from cmn_classifier.item where s_caption like 'Детские%'"), 0);
         item->close();
 
