@@ -457,6 +457,11 @@ void TForm1::addRecord()
         e->clear();
     Form11->Edit4->setText(QStringLiteral("0"));
     Form11->Edit6->setText(QStringLiteral("0"));
+    // No operation yet, so no price: nothing of the record opened before.
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{Form11->Edit7, Form11->Edit8, Form11->Edit9})
+        e->clear();
+    Form11->price = 0;
+    Form11->basePrice = 0;
     Form11->person->close();
     Form11->setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
     Form11->Tag = TForm11::Add;

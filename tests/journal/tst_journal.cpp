@@ -238,9 +238,19 @@ private slots:
 
     void addPreparesTheEditor()
     {
+        // The editor last showed a record with its prices.
+        const int earlier = addRecord(110, 1, Monday, 6, "no");
         showDay(Monday);
+        QVERIFY(journal->ShiftData()->locate("id", earlier));
+        journal->changeRecord();
+        QCOMPARE(Form11->Edit7->text(), QStringLiteral("2,5"));
+        showDay(Monday); // the editor's closing brought the journal back to today
         Form11->Edit1->setText(QStringLiteral("old"));
         journal->addRecord();
+        // No operation picked yet: no price of the record shown before.
+        for (QLineEdit *price : {Form11->Edit7, Form11->Edit8, Form11->Edit9})
+            QCOMPARE(price->text(), QString());
+        QCOMPARE(Form11->price, 0.0);
         QCOMPARE(Form11->Tag, int(TForm11::Add));
         QCOMPARE(Form11->windowTitle(), QStringLiteral("Заведение новой позиции (11)"));
         QCOMPARE(Form11->DTimeP->date(), Monday);
