@@ -489,6 +489,41 @@ private slots:
         QCOMPARE(offered, QStringLiteral("Табель Март 2024 г.pdf"));
     }
 
+    // The save dialog's list in Russian: a folder is "Папка", dates day first
+    // (the machine's own locale would say "Folder" and "13 Dec 2026").
+    void saveDialogInRussian()
+    {
+        QTemporaryDir place;
+        QVERIFY(QDir(place.path()).mkdir(QStringLiteral("Отчёты")));
+        QString type, date;
+        program->dialogs.onExec = [&](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            files->setDirectory(place.path());
+            showActive(files);
+            // The folder's row in the list a person sees, once it is read.
+            auto *view = files->findChild<QTreeView *>(QStringLiteral("treeView"));
+            const auto row = [&] {
+                const QAbstractItemModel *list = view->model();
+                for (int r = 0; r < list->rowCount(view->rootIndex()); ++r)
+                    if (list->index(r, 0, view->rootIndex()).data().toString() == QStringLiteral("Отчёты"))
+                        return r;
+                return -1;
+            };
+            if (view && QTest::qWaitFor([&] { return row() >= 0; }, 5000)) {
+                type = view->model()->index(row(), 2, view->rootIndex()).data().toString();
+                date = view->model()->index(row(), 3, view->rootIndex()).data().toString();
+            }
+            files->hide();
+            return int(QDialog::Rejected);
+        };
+        report::savePdfAs(smallLayout(20, false), {}, QStringLiteral("Табель"));
+        program->dialogs.onExec = {};
+        QCOMPARE(type, QStringLiteral("Папка"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch(), qPrintable(date));
+    }
+
     void dialogPresetAndRoles()
     {
         program->dialogs.onExec = [](QDialog *) { return int(QDialog::Rejected); };
