@@ -219,8 +219,12 @@ private slots:
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, [&] {
                 auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                if (!box || !question.isEmpty())
+                if (!box)
                     return;
+                if (!question.isEmpty()) { // what follows a "Да"
+                    box->accept();
+                    return;
+                }
                 question = box->text();
                 byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
                 QTest::keyClick(box, Qt::Key_Return);
