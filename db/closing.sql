@@ -137,25 +137,63 @@ drop trigger if exists fatigue_history on accounts_dep.fatigue;
 create trigger fatigue_history after insert or update or delete on accounts_dep.fatigue
     for each row execute function accounts_dep.log_change();
 
--- A change in words, for people: each field that differs, "часы: 8 → 10"
--- (only the values of an added row, only those of a deleted one), under the
--- names the windows use. Link columns nobody types are left out here; the
--- rows before and after keep every column.
+-- One value of a logged row as a bookkeeper reads it: the worker's name, the
+-- product's mark, the operation with its product, the kind and the group by
+-- their names, dates day first, amounts with a decimal comma, flags as да/нет.
+-- A row gone since keeps its number.
+create or replace function accounts_dep.change_value(field text, v jsonb) returns text
+language sql stable as $$
+    select case
+        when v is null or jsonb_typeof(v) = 'null' then '—'
+        when field in ('w_id', 'id_p') then
+            coalesce((select p.fio from accounts_dep.person p where p.id = (v #>> '{}')::numeric::integer), '№ ' || (v #>> '{}'))
+        when field = 'i_id' then
+            coalesce((select g.s_caption from cmn_gds_and_srv.gds_and_srv g where g.id = (v #>> '{}')::numeric), '№ ' || (v #>> '{}'))
+        when field = 'o_id' then
+            coalesce((select k.vid || coalesce(' (' || g.s_caption || ')', '')
+                        from accounts_dep.oper o
+                        join accounts_dep.vid_oper k on k.id = o.vid
+                        left join cmn_gds_and_srv.gds_and_srv g on g.id = o.i_id
+                       where o.id = (v #>> '{}')::numeric::integer), '№ ' || (v #>> '{}'))
+        when field = 'id_o' then
+            coalesce((select k.vid from accounts_dep.vid_oper k where k.id = (v #>> '{}')::numeric::integer), '№ ' || (v #>> '{}'))
+        when field = 'id_nom' then
+            coalesce((select i.s_caption from cmn_classifier.item i where i.id = (v #>> '{}')::numeric), '№ ' || (v #>> '{}'))
+        when field in ('data', 'd_date') then to_char((v #>> '{}')::date, 'DD.MM.YYYY')
+        when field = 'vvod' then
+            to_char((v #>> '{}')::timestamp,
+                    case when (v #>> '{}')::timestamp::time = '00:00' then 'DD.MM.YYYY' else 'DD.MM.YYYY HH24:MI' end)
+        when field in ('i_night', 'i_holiday') then case when (v #>> '{}') = '0' then 'нет' else 'да' end
+        when jsonb_typeof(v) = 'number' then replace(v #>> '{}', '.', ',')
+        else v #>> '{}'
+    end
+$$;
+
+-- A change in words, for people: "часы: 8 → 10" for every field that differs
+-- (columns without a name of their own under the column's), or the named
+-- fields of an added or a deleted row; in the order the editor shows them.
 create or replace function accounts_dep.change_text(before_row jsonb, after_row jsonb) returns text
-language sql immutable as $$
+language sql stable as $$
     select string_agg(
-               case when before_row is null then format('%s: %s', f.label, after_row ->> f.field)
-                    when after_row is null then format('%s: %s', f.label, before_row ->> f.field)
-                    else format('%s: %s → %s', f.label, coalesce(before_row ->> f.field, '—'),
-                                coalesce(after_row ->> f.field, '—')) end,
-               '; ' order by f.label)
-      from (values ('w_id', 'работник'), ('id_p', 'работник'), ('data', 'дата'), ('d_date', 'дата'),
-                   ('smena', 'смена'), ('o_id', 'операция'), ('i_id', 'изделие'), ('id_o', 'вид работ'),
-                   ('id_nom', 'группа'), ('kol_vo', 'кол-во'), ('brak', 'брак'), ('time', 'часы'),
-                   ('cnt', 'часы'), ('cena', 'цена'), ('price', 'цена'), ('color', 'цвет'), ('ok', 'OK'),
-                   ('prize', 'премия'), ('i_night', 'ночь'), ('i_holiday', 'выходной')) f(field, label)
-     where (before_row ? f.field or after_row ? f.field)
-       and (before_row is null or after_row is null or (before_row -> f.field) is distinct from (after_row -> f.field))
+               case when before_row is null then format('%s: %s', f.label, accounts_dep.change_value(f.field, after_row -> f.field))
+                    when after_row is null then format('%s: %s', f.label, accounts_dep.change_value(f.field, before_row -> f.field))
+                    else format('%s: %s → %s', f.label, accounts_dep.change_value(f.field, before_row -> f.field),
+                                accounts_dep.change_value(f.field, after_row -> f.field)) end,
+               '; ' order by f.place, f.field)
+      from (select k.field, coalesce(n.label, k.field) as label, coalesce(n.place, 100) as place, n.field is not null as named
+              from (select jsonb_object_keys(coalesce(before_row, '{}'::jsonb))
+                    union
+                    select jsonb_object_keys(coalesce(after_row, '{}'::jsonb))) k(field)
+              left join (values ('w_id', 'работник', 1), ('id_p', 'работник', 1), ('data', 'дата', 2), ('d_date', 'дата', 2),
+                                ('smena', 'смена', 3), ('i_smena', 'смена', 3), ('i_id', 'изделие', 4), ('o_id', 'операция', 5),
+                                ('id_o', 'вид работ', 6), ('id_nom', 'группа', 7), ('kol_vo', 'кол-во', 8), ('brak', 'брак', 9),
+                                ('time', 'часы', 10), ('cnt', 'часы', 10), ('cena', 'цена', 11), ('price', 'цена', 11),
+                                ('color', 'цвет', 12), ('i_night', 'ночь', 13), ('i_holiday', 'выходной', 14),
+                                ('prize', 'премия', 15), ('ok', 'OK', 16), ('vvod', 'заведен', 17),
+                                ('i_mnth', 'месяц', 18), ('i_year', 'год', 19)) n(field, label, place) on n.field = k.field
+             where k.field <> 'id') f
+     where case when before_row is null or after_row is null then f.named
+                else (before_row -> f.field) is distinct from (after_row -> f.field) end
 $$;
 
 -- The history is only added to.

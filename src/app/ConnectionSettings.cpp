@@ -138,7 +138,11 @@ FileReading readText(const QString &path, const QByteArray &text)
         }
         if (const QString problem = problemWithValue(key, value, reading.target); !problem.isEmpty())
             return wrong(problem);
+        if (key == QLatin1String("server"))
+            reading.target.serverLine = i + 1;
     }
+    reading.target.origin = Target::Origin::File;
+    reading.target.file = path;
     if (!lineOf.contains(QStringLiteral("server")))
         reading.problem = QStringLiteral("В файле %1 не указан сервер базы данных. Добавьте строку «server = имя или адрес сервера».")
                               .arg(path);
@@ -150,7 +154,7 @@ FileReading readFile(const QString &path)
     const QFileInfo info(path);
     // No file on this workstation: the program's own target.
     if (!info.exists())
-        return {{builtInDatabase(), builtInServer(), DefaultPort}, {}};
+        return {{builtInDatabase(), builtInServer(), DefaultPort, Target::Origin::BuiltIn, {}, 0}, {}};
     if (info.isDir())
         return {{}, QStringLiteral("Вместо файла настроек %1 — папка. Замените её файлом со строками «database = …» и «server = …».")
                         .arg(path)};
@@ -166,13 +170,40 @@ Choice forArguments(const QString &argument1, const QString &argument2)
 {
     if (!argument2.isEmpty()) {
         if (const QString problem = problemWith(argument1, argument2); !problem.isEmpty())
-            return {{}, problem};
-        return {connectionString(argument1, argument2), {}};
+            return {{}, problem, {}};
+        Target target;
+        target.database = argument1;
+        target.server = argument2;
+        target.origin = Target::Origin::CommandLine;
+        return {connectionString(argument1, argument2), {}, target};
     }
     const FileReading reading = readFile(configFile());
     if (!reading.problem.isEmpty())
-        return {{}, reading.problem};
-    return {connectionString(reading.target.database, reading.target.server, reading.target.port), {}};
+        return {{}, reading.problem, {}};
+    return {connectionString(reading.target.database, reading.target.server, reading.target.port), {}, reading.target};
+}
+
+QString connectionFailure(const Target &target, const QString &driverText)
+{
+    QString where;
+    switch (target.origin) {
+    case Target::Origin::CommandLine: where = QStringLiteral("из командной строки"); break;
+    case Target::Origin::File:
+        where = target.serverLine > 0 ? QStringLiteral("из файла %1, строка %2").arg(target.file).arg(target.serverLine)
+                                      : QStringLiteral("из файла %1").arg(target.file);
+        break;
+    case Target::Origin::BuiltIn:
+        where = QStringLiteral("встроены в программу: файла %1 нет").arg(configFile());
+        break;
+    }
+    QString text = QStringLiteral("Сервер «%1», порт %2, база данных «%3» (%4).\n")
+                       .arg(target.server, QString::number(target.port), target.database, where)
+                   + QStringLiteral("Проверьте имя сервера и что он включён и доступен с этого компьютера. На сервере базы данных "
+                                    "должна быть роль sys с паролем программы, а pg_hba.conf и listen_addresses должны пускать "
+                                    "этот компьютер (man smena, раздел SERVER).");
+    if (!driverText.trimmed().isEmpty())
+        text += QStringLiteral("\n\nПодробности: ") + driverText.trimmed();
+    return text;
 }
 
 QString problemWith(const QString &database, const QString &server)

@@ -22,13 +22,24 @@ QString configFile();
 // The six pieces, joined with nothing between them.
 QString connectionString(const QString &database, const QString &server, int port = DefaultPort);
 
-// Where the program connects.
+// Where the program connects, and where that was named: the command line,
+// a line of the workstation's file, or the program itself (no file).
 struct Target
 {
+    enum class Origin { BuiltIn, CommandLine, File };
     QString database;
     QString server;
     int port = DefaultPort;
+    Origin origin = Origin::BuiltIn;
+    QString file;       // the workstation's file, when it named them
+    int serverLine = 0; // its line with "server = …"
 };
+
+// Why the client could not connect, in Russian, for the window (after its
+// fixed first line) and the command-line modes alike: which server, port and
+// database it tried and where they were named, what to check, and the
+// driver's own words after "Подробности:".
+QString connectionFailure(const Target &target, const QString &driverText);
 
 // The workstation's file as read: the target it names, or what is wrong with
 // it (Russian, naming the file and the line; then the target is not to be
@@ -47,6 +58,7 @@ struct Choice
 {
     QString connectionString;
     QString problem; // Russian; empty when connectionString can be used
+    Target target;   // what connectionString names
 };
 // Argument 1 a database, argument 2 a server; both count only when argument 2
 // is not empty (they must then pass problemWith). Otherwise the workstation's

@@ -83,7 +83,8 @@ bool connect(TDataModule6 &module, const QString &database, const QString &serve
         }
         return true;
     } catch (const std::exception &e) {
-        err << "Нет связи с сервером базы данных: " << QString::fromUtf8(e.what()) << Qt::endl;
+        err << "Нет связи с сервером базы данных. "
+            << connection_settings::connectionFailure(target.target, QString::fromUtf8(e.what())) << Qt::endl;
         return false;
     }
 }

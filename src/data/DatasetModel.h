@@ -19,6 +19,9 @@ struct GridColumn
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     // Display text of a value, when the column has a format of its own.
     std::function<QString(const QVariant &)> display = {};
+    // Widened, when the data loads, to its longest text: names nobody may
+    // read cut.
+    bool fitText = false;
 };
 
 // Table model over a dataset. Cell colours and fonts come from one style

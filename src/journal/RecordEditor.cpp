@@ -10,6 +10,7 @@
 #include "journal/ShiftJournal.h"
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
+#include "timesheets/MonthClosing.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
 #include "widgets/Dialogs.h"
@@ -89,6 +90,11 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     for (QLineEdit *e : {static_cast<QLineEdit *>(Edit3), static_cast<QLineEdit *>(Edit6)})
         e->installEventFilter(this);
 
+    LabelClosed = widgets::named(new QLabel(this), "LabelClosed");
+    LabelClosed->setWordWrap(true);
+    LabelClosed->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+    LabelClosed->hide();
+
     auto *record = new QGroupBox(QStringLiteral("Закрыто мастером"), this);
     auto *grid = new QGridLayout(record);
     const auto label = [record](const QString &text) { return new QLabel(text, record); };
@@ -152,6 +158,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     bottom->addStretch(1);
     bottom->addWidget(Button2);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LabelClosed);
     layout->addWidget(record);
     layout->addLayout(brigade, 1);
     layout->addLayout(bottom);
@@ -169,6 +176,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::save));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm11::brigadeToggled);
+    connect(DTimeP, &DatePicker::dateAccepted, this, [this] { dialogs::guarded([this] { showClosedMonth(); }, this); });
     connect(Button5, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::addMember));
     connect(Button7, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::removeMember));
     connect(Button6, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::saveBrigade));
@@ -194,11 +202,29 @@ bool TForm11::eventFilter(QObject *watched, QEvent *event)
 
 void TForm11::prepareForShowing()
 {
+    m_openedDay = DTimeP->date();
+    showClosedMonth();
     Button3->setFocus();
     CheckBox1->setChecked(false);
     brigadeToggled(false);
     RadioGroup1->setItemIndex(0);
     RadioGroup1->setEnabled(false);
+}
+
+void TForm11::showClosedMonth()
+{
+    QStringList closed;
+    for (const QDate &day : {Tag == Change ? m_openedDay : QDate(), DTimeP->date()}) {
+        const QString month = day.isValid() ? closing::monthText(day.month(), day.year()) : QString();
+        if (!month.isEmpty() && !closed.contains(month) && closing::isClosed(*DataModule6, day.month(), day.year()))
+            closed.append(month);
+    }
+    LabelClosed->setText(closed.isEmpty() ? QString()
+                                          : QStringLiteral("Месяц %1 закрыт для изменений: эта запись не сохранится. Чтобы её "
+                                                           "изменить, администратор должен открыть месяц снова («Табель» › "
+                                                           "«Закрыть месяц…»).")
+                                                .arg(closed.join(QStringLiteral(", "))));
+    LabelClosed->setVisible(!closed.isEmpty());
 }
 
 bool TForm11::isPainting() const
@@ -371,7 +397,11 @@ void TForm11::removeMember()
 {
     if (person->isEmpty())
         return;
-    if (!dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this))
+    if (!dialogs::confirmDeleteRow(QStringLiteral("%1: %2 ч., %3 р.")
+                                       .arg(person->asString(QStringLiteral("fio")).trimmed(),
+                                            numbers::displayText(person->asFloat(QStringLiteral("f_time"))),
+                                            numbers::displayText(person->asFloat(QStringLiteral("f_count")))),
+                                   this))
         return;
     SmenaIU->execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") + person->asString(QStringLiteral("pt_id")));
     reopenBrigade();

@@ -1,6 +1,7 @@
 // The production record editor (TForm11) and its brigade area.
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
 class Command;
@@ -48,6 +49,8 @@ public:
     QPushButton *Button5, *Button7, *Button6; // brigade: add, remove, save
     QPushButton *Button1; // "Запись"
     QPushButton *Button2; // close
+    // Says at once, over the fields, that the record's month is closed.
+    QLabel *LabelClosed;
 
     double price = 0;
     double basePrice = 0;
@@ -92,6 +95,10 @@ protected:
 private:
     bool isPainting() const;
     void switchColour();
+    // Shows or hides LabelClosed for the record's day (and, for a change, the
+    // day it had when opened: moving it out is refused as well).
+    void showClosedMonth();
+    QDate m_openedDay;
     void setSavedState(bool saved);
     void brigadeToggled(bool on);
     void reopenBrigade();

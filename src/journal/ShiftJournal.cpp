@@ -78,6 +78,8 @@ TForm1::TForm1(const QStringList &arguments, QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Табель"));
     Form1 = this;
+    // Every window from the login on appears whole on the screen it opens on.
+    widgets::keepWindowsOnScreen();
     DataModule6 = new TDataModule6(this);
     buildWindow();
     connectDatabase(arguments);
@@ -120,11 +122,13 @@ void TForm1::connectDatabase(const QStringList &arguments)
         login = new TForm23;
         login->show();
         m_connected = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         Timer1->stop();
         delete login;
-        dialogs::message(QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"),
-                         dialogs::Icon::Error, dialogs::Buttons::Ok, this);
+        // The fixed first line, then where it tried and why it failed.
+        dialogs::message(QStringLiteral("Подключение к БД отсутсвует!!!\n")
+                             + connection_settings::connectionFailure(target.target, QString::fromUtf8(e.what())),
+                         QStringLiteral("Ошибка!"), dialogs::Icon::Error, dialogs::Buttons::Ok, this);
         QCoreApplication::exit(0);
         close();
     }
@@ -332,7 +336,7 @@ void TForm1::connectWindows()
     wire(N18, [] { Form27->openView(TForm27::AveragePiecework); });
     wire(N20, [] { Form27->openView(TForm27::HouseholdWorks); });
     wire(N24, [this] { FormHistory->openForWorkers(DateT->date()); });
-    wire(N25, [this] { FormCloseMonth->openFor(DateT->date()); });
+    wire(N25, [] { FormCloseMonth->openForPreviousMonth(); });
     connect(RecordHistory, &QAction::triggered, this, DateT->onShownDate(this, &TForm1::showRecordHistory));
 }
 
@@ -453,6 +457,11 @@ void TForm1::addRecord()
         e->clear();
     Form11->Edit4->setText(QStringLiteral("0"));
     Form11->Edit6->setText(QStringLiteral("0"));
+    // No operation yet, so no price: nothing of the record opened before.
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{Form11->Edit7, Form11->Edit8, Form11->Edit9})
+        e->clear();
+    Form11->price = 0;
+    Form11->basePrice = 0;
     Form11->person->close();
     Form11->setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
     Form11->Tag = TForm11::Add;
@@ -545,7 +554,12 @@ void TForm1::deleteRecord()
     Dataset *data = ShiftData();
     if (data->asString(QStringLiteral("id")).isEmpty())
         return;
-    if (!dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this)) {
+    const QString which = QStringLiteral("%1, %2, смена %3: %4, %5, %6 шт.")
+                              .arg(data->asString(QStringLiteral("fio")).trimmed(),
+                                   data->value(QStringLiteral("data")).toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                   QString::number(currentShift()), data->asString(QStringLiteral("marka")).trimmed(),
+                                   data->asString(QStringLiteral("vid")).trimmed(), data->asString(QStringLiteral("kol_vo")));
+    if (!dialogs::confirmDeleteRow(which, this)) {
         data->close();
         data->open();
         return;

@@ -169,7 +169,8 @@ void TForm26::deleteGroup()
                          dialogs::Icon::Error, dialogs::Buttons::Ok, this);
         return;
     }
-    if (dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this))
+    if (dialogs::confirmDeleteRow(QStringLiteral("Номенклатурная группа «%1»").arg(item->asString(QStringLiteral("s_caption")).trimmed()),
+                                  this))
         DataModule6->DelSmena->execute(QStringLiteral("DELETE FROM cmn_classifier.item WHERE id=") + sql::integer(id));
     const int number = item->recNo();
     item->close();

@@ -199,7 +199,7 @@ void TForm4::exportPrices()
     XLS_Rep->close();
     XLS_Rep->open();
     ExcelWriter &excel = sharedExcelWriter();
-    if (excel.OpenWorkbook(QString()) == -1) {
+    if (excel.OpenWorkbook(widgets::exportName(windowTitle())) == -1) {
         QGuiApplication::restoreOverrideCursor();
         XLS_Rep->close();
         return;

@@ -40,7 +40,7 @@ TForm3::TForm3(QWidget *parent) : ListWindow(parent)
     Izdel_Smena->declareParam(QStringLiteral("dt"), ParamList::Type::DateTime);
 
     DBGrid1 = makeGrid(DataModule6->Izdel, {{QStringLiteral("marka"), QStringLiteral("Марка изделия"), 260},
-                             {QStringLiteral("nom"), QStringLiteral("Номенклатурная группа"), 220},
+                             {QStringLiteral("nom"), QStringLiteral("Номенклатурная группа"), 220, Qt::AlignLeft | Qt::AlignVCenter, {}, true},
                              {QStringLiteral("massa"), QStringLiteral("Коробки"), 80}});
 
     Edit1 = makeSearchField(QStringLiteral("Поиск"));
@@ -55,7 +55,7 @@ TForm3::TForm3(QWidget *parent) : ListWindow(parent)
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(Edit1);
     layout->addLayout(bar);
-    resize(620, 500);
+    resize(680, 500);
 
     setSearch(Edit1, [] { return DataModule6->Izdel; }, QStringLiteral("marka"), SearchKeys::AllButUpDown);
 

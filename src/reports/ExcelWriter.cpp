@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
@@ -182,16 +183,19 @@ void ExcelWriter::fail(const QString &text, const QString &title)
 
 int ExcelWriter::OpenWorkbook(const QString &fileName)
 {
-    Q_UNUSED(fileName); // every export starts a new workbook
     m_book.reset();
 
     const QDir folder(m_target.isEmpty() ? exportFolder() : QFileInfo(m_target).absolutePath());
     QString path = m_target;
     if (path.isEmpty()) {
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-        path = folder.filePath(stamp + QStringLiteral(".xlsx"));
+        // Named by what it holds, else by the time; never over an earlier file.
+        QString stem = fileName.simplified();
+        stem.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
+        if (stem.isEmpty())
+            stem = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        path = folder.filePath(stem + QStringLiteral(".xlsx"));
         for (int n = 2; QFileInfo::exists(path); ++n)
-            path = folder.filePath(QStringLiteral("%1_%2.xlsx").arg(stamp).arg(n));
+            path = folder.filePath(QStringLiteral("%1 (%2).xlsx").arg(stem).arg(n));
     }
 
     // A new name in the exports folder is reserved now, so no other export
@@ -242,11 +246,8 @@ int ExcelWriter::SetVisible(bool visible)
     if (g_handOver)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // Whether or not a spreadsheet application took it, the user learns where
-    // the workbook is and can open its folder.
-    if (dialogs::message(QStringLiteral("Файл сохранён: %1").arg(QDir::toNativeSeparators(path)), QStringLiteral("Excel"),
-                         dialogs::Icon::Information, dialogs::Buttons::OkOpenFolder)
-        == dialogs::Answer::OpenFolder)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    // the workbook is and, where the desktop can, opens its folder.
+    dialogs::fileSaved(path, QStringLiteral("Excel"));
     return 1;
 }
 

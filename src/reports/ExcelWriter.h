@@ -18,8 +18,9 @@ public:
     ExcelWriter(const ExcelWriter &) = delete;
     ExcelWriter &operator=(const ExcelWriter &) = delete;
 
-    // Starts a new workbook (every export passes an empty name). A workbook
-    // started earlier and not yet shown is kept as a file of its own.
+    // Starts a new workbook, saved as fileName.xlsx in the exports folder
+    // ("… (2).xlsx" when that is taken; the time when no name is given). A
+    // workbook started earlier and not yet shown is kept as a file of its own.
     int OpenWorkbook(const QString &fileName);
     // true saves the workbook and opens it in the spreadsheet application.
     int SetVisible(bool visible);

@@ -108,6 +108,24 @@ Band group(Band::Kind kind, int level, const QString &keyField, int height, QCol
     return b;
 }
 
+// The column captions of a report, at the top of every page (under the
+// title on the first), over the columns they name.
+struct Caption
+{
+    int x;
+    int width;
+    const char *text;
+    Qt::Alignment alignment;
+};
+Band captions(std::initializer_list<Caption> list)
+{
+    Band b = band(Band::Kind::PageHeader, 16);
+    for (const Caption &c : list)
+        b.items += label(c.x, 1, QString::fromUtf8(c.text), 8, true, c.width, c.alignment);
+    b.ruleBelow = true;
+    return b;
+}
+
 // Products, operations, their kinds and (with workers) the workers' names as
 // of each record's day: a closed month reads as it was closed.
 QString asOfRecordDay(bool withWorkers, int from = 1)
@@ -142,11 +160,12 @@ QStringList tReportByWorkers()
 QStringList tReportByProducts()
 {
     return {
-        QStringLiteral("select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,"),
+        // Each product by its mark: products of one group differ by it alone.
+        QStringLiteral("select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid, izdel.marka,"),
         QStringLiteral("izdel.nom, oper.naimen, color,  round((izdel.massa*sum(smena.kol_vo-smena.brak))::numeric,2) as mass"),
         QStringLiteral("from accounts_dep.smena,accounts_dep.izdel_at izdel,accounts_dep.vid_oper_at vid_oper, accounts_dep.oper_at oper where izdel.id=smena.i_id and vid_oper.id=oper.vid"),
         QStringLiteral("and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 ") + asOfRecordDay(false),
-        QStringLiteral("group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom"),
+        QStringLiteral("group by izdel.nom, izdel.marka, color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom, izdel.marka"),
     };
 }
 
@@ -284,9 +303,14 @@ report::Layout TForm16::layout() const
     l.bands = opening();
     l.bands += titleBand(16, 10);
     l.bands += band(Band::Kind::ReportHeader, 2);
+    l.bands += captions({{1, 161, "Вид продукции", Qt::AlignLeft},
+                         {168, 146, "Операция", Centre},
+                         {320, 106, "Цвет", Qt::AlignLeft},
+                         {444, 73, "Кол-во", Centre},
+                         {521, 90, "Сумма с р/к", Centre},
+                         {617, 95, "Сумма без р/к", Centre}});
     l.bands += group(Band::Kind::GroupHeader, 0, QStringLiteral("fio"), 25, GroupGrey,
-                     {value(1, 4, 600, field(QStringLiteral("fio")), 10, true),
-                      label(617, 4, QStringLiteral("Сумма без Р/К"), 10, true, 95)});
+                     {value(1, 4, 600, field(QStringLiteral("fio")), 10, true)});
     l.bands += group(Band::Kind::GroupHeader, 1, QStringLiteral("nom"), 20, {},
                      {value(1, 2, 600, field(QStringLiteral("nom")), 10, true)}, true);
     l.bands += band(Band::Kind::Detail, 16, {},
@@ -321,18 +345,25 @@ report::Layout TForm16::layout() const
     const auto all = [](const Context &c) {
         return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum7_all")) + c.number(QStringLiteral("f_sum8_all"));
     };
-    Band summary = band(Band::Kind::Summary, 104, SummaryGrey,
-        {value(489, 6, 106, sumOf(QStringLiteral("summa")), 11, true, Mask::Fixed2),
-         value(601, 6, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.sum(QStringLiteral("summa"))); }), 11, true, Mask::Fixed2),
-         label(434, 30, QStringLiteral("Хоз.р.:"), 11, true),
-         value(489, 30, 106, field(QStringLiteral("f_sum7_all")), 11, true, Mask::Fixed2),
-         value(601, 30, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum7_all"))); }), 11, true, Mask::Fixed2),
-         label(434, 54, QStringLiteral("Ср.сд.:"), 11, true),
-         value(489, 54, 106, field(QStringLiteral("f_sum8_all")), 11, true, Mask::Fixed2),
-         value(601, 54, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum8_all"))); }), 11, true, Mask::Fixed2),
-         label(434, 78, QStringLiteral("Итого:"), 11, true),
-         value(489, 78, 106, number(all), 11, true, Mask::Fixed2),
-         value(601, 78, 106, number([all](const Context &c) { return numbers::withoutRegionalCoefficient(all(c)); }), 11, true, Mask::Fixed2)});
+    // The grand totals under captions of their own; every line says what it adds.
+    const auto grandLabel = [](int y, const char *text) {
+        return label(300, y, QString::fromUtf8(text), 11, true, 183, Qt::AlignRight);
+    };
+    Band summary = band(Band::Kind::Summary, 128, SummaryGrey,
+        {label(489, 4, QStringLiteral("Сумма с р/к"), 9, true, 106, Centre),
+         label(601, 4, QStringLiteral("Сумма без р/к"), 9, true, 106, Centre),
+         grandLabel(28, "Сделка:"),
+         value(489, 28, 106, sumOf(QStringLiteral("summa")), 11, true, Mask::Fixed2),
+         value(601, 28, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.sum(QStringLiteral("summa"))); }), 11, true, Mask::Fixed2),
+         grandLabel(52, "Хоз.р.:"),
+         value(489, 52, 106, field(QStringLiteral("f_sum7_all")), 11, true, Mask::Fixed2),
+         value(601, 52, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum7_all"))); }), 11, true, Mask::Fixed2),
+         grandLabel(76, "Ср.сд.:"),
+         value(489, 76, 106, field(QStringLiteral("f_sum8_all")), 11, true, Mask::Fixed2),
+         value(601, 76, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum8_all"))); }), 11, true, Mask::Fixed2),
+         grandLabel(100, "Итого:"),
+         value(489, 100, 106, number(all), 11, true, Mask::Fixed2),
+         value(601, 100, 106, number([all](const Context &c) { return numbers::withoutRegionalCoefficient(all(c)); }), 11, true, Mask::Fixed2)});
     summary.boxed = true;
     l.bands += summary;
     l.bands += pageFooter();
@@ -349,17 +380,21 @@ report::Layout TForm17::layout() const
 {
     report::Layout l;
     l.bands = opening();
-    Band header = titleBand(29, 10, 0);
-    header.items += label(515, 12, QStringLiteral("Коробки"), 10, true, 56);
-    header.items += label(624, 12, QStringLiteral("Количество"), 10, true, 78);
-    l.bands += header;
+    l.bands += titleBand(20, 10, 0);
     l.bands += band(Band::Kind::ReportHeader, 2);
+    l.bands += captions({{1, 150, "Изделие", Qt::AlignLeft},
+                         {155, 110, "Вид продукции", Qt::AlignLeft},
+                         {270, 110, "Операция", Centre},
+                         {385, 115, "Цвет", Qt::AlignLeft},
+                         {505, 73, "Коробки", Centre},
+                         {616, 89, "Кол-во", Centre}});
     l.bands += group(Band::Kind::GroupHeader, 0, QStringLiteral("nom"), 20, GroupGrey,
                      {value(1, 2, 600, field(QStringLiteral("nom")), 10, true)}, true);
     l.bands += band(Band::Kind::Detail, 16, {},
-                    {value(50, 0, 151, productKind(), 9, false),
-                     value(207, 0, 137, field(QStringLiteral("vid")), 9, false, Mask::General, Centre),
-                     value(350, 0, 149, colourText(), 9, false),
+                    {value(1, 0, 150, field(QStringLiteral("marka")), 9, false),
+                     value(155, 0, 110, productKind(), 9, false),
+                     value(270, 0, 110, field(QStringLiteral("vid")), 9, false, Mask::General, Centre),
+                     value(385, 0, 115, colourText(), 9, false),
                      value(505, 0, 73, field(QStringLiteral("mass")), 9, false, Mask::General, Centre),
                      value(616, 0, 89, field(QStringLiteral("kolvo")), 9, false, Mask::General, Centre)});
     l.bands += group(Band::Kind::GroupFooter, 0, QStringLiteral("nom"), 20, TotalGrey,
@@ -388,13 +423,16 @@ report::Layout TForm20::layout() const
     l.bands = opening();
     l.bands += titleBand(29, 10, 0);
     l.bands += band(Band::Kind::ReportHeader, 2);
+    l.bands += captions({{1, 155, "Изделие", Qt::AlignLeft},
+                         {162, 110, "Операция", Centre},
+                         {278, 61, "Цвет", Centre},
+                         {345, 113, "Вид продукции", Qt::AlignLeft},
+                         {478, 34, "Часы", Centre},
+                         {530, 34, "Брак", Centre},
+                         {570, 66, "Кол-во", Centre},
+                         {642, 74, "Сумма с р/к", Centre}});
     l.bands += group(Band::Kind::GroupHeader, 0, QStringLiteral("fio"), 20, GroupGrey,
-                     {value(1, 2, 470, field(QStringLiteral("fio")), 10, true),
-                      label(479, 2, QStringLiteral("Часы"), 9, true, 33),
-                      label(532, 2, QStringLiteral("Брак"), 9, true, 29),
-                      label(576, 2, QStringLiteral("Количество"), 9, true, 70),
-                      label(667, 2, QStringLiteral("Сумма"), 9, true, 38)},
-                     true);
+                     {value(1, 2, 600, field(QStringLiteral("fio")), 10, true)}, true);
     l.bands += band(Band::Kind::Detail, 16, {},
                     {value(1, 0, 155, field(QStringLiteral("marka")), 8, false),
                      value(162, 0, 110, field(QStringLiteral("vid")), 8, false, Mask::General, Centre),
@@ -463,18 +501,28 @@ report::Layout TForm20::layout() const
     const auto all = [](const Context &c) {
         return c.sum(QStringLiteral("summa")) + c.number(QStringLiteral("f_sum7_all")) + c.number(QStringLiteral("f_sum8_all"));
     };
-    Band summary = band(Band::Kind::Summary, 112, {},
-        {value(497, 6, 90, sumOf(QStringLiteral("kolvo")), 11, true, Mask::General, Qt::AlignLeft, TotalGrey),
-         value(593, 6, 106, sumOf(QStringLiteral("summa")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         label(426, 32, QStringLiteral("Хоз.р.:"), 11, true),
-         value(481, 32, 106, field(QStringLiteral("f_sum7_all")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(593, 32, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum7_all"))); }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         label(426, 58, QStringLiteral("Ср.сд.:"), 11, true),
-         value(481, 58, 106, field(QStringLiteral("f_sum8_all")), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(593, 58, 106, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum8_all"))); }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         label(426, 84, QStringLiteral("Итого:"), 11, true),
-         value(481, 84, 106, number(all), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey),
-         value(593, 84, 106, number([all](const Context &c) { return numbers::withoutRegionalCoefficient(all(c)); }), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey)});
+    // Money under its two captions, each line named; pieces on a line of their own below.
+    const auto grandLabel = [](int y, const char *text) {
+        return label(250, y, QString::fromUtf8(text), 11, true, 225, Qt::AlignRight);
+    };
+    const auto money = [](int x, int y, Value v) { return value(x, y, 106, std::move(v), 11, true, Mask::Fixed2, Qt::AlignLeft, TotalGrey); };
+    Band summary = band(Band::Kind::Summary, 162, {},
+        {label(10, 136, QStringLiteral("Кол-во:"), 11, true),
+         value(80, 136, 120, sumOf(QStringLiteral("kolvo")), 11, true, Mask::General, Qt::AlignLeft, TotalGrey),
+         label(481, 8, QStringLiteral("Сумма с р/к"), 9, true, 106, Centre),
+         label(593, 8, QStringLiteral("Сумма без р/к"), 9, true, 106, Centre),
+         grandLabel(32, "Сделка:"),
+         money(481, 32, sumOf(QStringLiteral("summa"))),
+         money(593, 32, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.sum(QStringLiteral("summa"))); })),
+         grandLabel(58, "Хоз.р.:"),
+         money(481, 58, field(QStringLiteral("f_sum7_all"))),
+         money(593, 58, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum7_all"))); })),
+         grandLabel(84, "Ср.сд.:"),
+         money(481, 84, field(QStringLiteral("f_sum8_all"))),
+         money(593, 84, number([](const Context &c) { return numbers::withoutRegionalCoefficient(c.number(QStringLiteral("f_sum8_all"))); })),
+         grandLabel(110, "Итого:"),
+         money(481, 110, number(all)),
+         money(593, 110, number([all](const Context &c) { return numbers::withoutRegionalCoefficient(all(c)); }))});
     summary.boxed = true;
     l.bands += summary;
     l.bands += pageFooter();
@@ -491,13 +539,16 @@ report::Layout TForm21::layout() const
 {
     report::Layout l;
     l.bands = opening();
-    Band header = titleBand(29, 9, 0);
-    header.items += label(470, 12, QStringLiteral("Брак"), 10, true, 33);
-    header.items += label(510, 12, QStringLiteral("Коробки"), 10, true, 56);
-    header.items += label(580, 12, QStringLiteral("Кол-во"), 10, true, 45);
-    header.items += label(657, 12, QStringLiteral("Сумма"), 10, true, 43);
-    l.bands += header;
+    l.bands += titleBand(20, 9, 0);
     l.bands += band(Band::Kind::ReportHeader, 2);
+    l.bands += captions({{4, 193, "Изделие", Qt::AlignLeft},
+                         {200, 105, "Операция", Qt::AlignLeft},
+                         {307, 40, "Цвет", Centre},
+                         {350, 120, "Вид продукции", Qt::AlignLeft},
+                         {470, 33, "Брак", Centre},
+                         {505, 71, "Коробки", Centre},
+                         {575, 63, "Кол-во", Centre},
+                         {642, 74, "Сумма с р/к", Centre}});
     l.bands += group(Band::Kind::GroupHeader, 0, QStringLiteral("nom"), 20, GroupGrey,
                      {value(1, 2, 600, field(QStringLiteral("nom")), 10, true)}, true);
     l.bands += band(Band::Kind::Detail, 16, {},

@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -14,6 +17,33 @@
 #include <QToolBar>
 
 namespace report {
+
+namespace {
+
+// The file dialog's list in the program's Russian: Qt's file model writes
+// sizes and dates in the machine's own locale ("13 Dec 2026") and calls a
+// folder "Folder" whatever the translation says.
+class RussianFileList final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale russian; // the program's default locale
+        switch (index.column()) {
+        case 1: return info.isDir() ? QString() : russian.formattedDataSize(info.size());
+        case 2: return info.isDir() ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        default: return russian.toString(info.lastModified(), QStringLiteral("dd.MM.yyyy HH:mm"));
+        }
+    }
+};
+
+} // namespace
 
 void savePdfAs(const Layout &layout, const QVector<Page> &pages, const QString &title, QWidget *parent)
 {
@@ -26,6 +56,9 @@ void savePdfAs(const Layout &layout, const QVector<Page> &pages, const QString &
     QFileDialog dialog(parent, QStringLiteral("Сохранить отчёт в PDF"), QDir(folder).filePath(name + QStringLiteral(".pdf")),
                        QStringLiteral("Документы PDF (*.pdf)"));
     dialog.setObjectName(QStringLiteral("SavePdfDialog"));
+    // Qt's own dialog, whose texts come from Qt's Russian translation.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new RussianFileList(&dialog));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     if (dialogs::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -84,7 +84,7 @@ TForm18::TForm18(QWidget *parent) : QDialog(parent)
 
     XLS_Rep = widgets::named(new Dataset(DataModule6->ADO_DB, this), "XLS_Rep");
     XLS_Rep->setSqlLines({
-        QStringLiteral("select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,"),
+        QStringLiteral("select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid, izdel.marka,"),
         QStringLiteral("izdel.nom, oper.naimen, color,izdel.massa*sum(smena.kol_vo-smena.brak) as mass "),
         QStringLiteral("from accounts_dep.smena,accounts_dep.izdel_at izdel,accounts_dep.vid_oper_at vid_oper, accounts_dep.oper_at oper where izdel.id=smena.i_id and vid_oper.id=oper.vid"),
         // Products and operations as of each record's day: a closed month reads as it was closed.
@@ -92,7 +92,8 @@ TForm18::TForm18(QWidget *parent) : QDialog(parent)
             + sql::asOfPeriod({QStringLiteral("izdel"), QStringLiteral("oper"), QStringLiteral("vid_oper")}, QStringLiteral("smena.data"),
                               QStringLiteral(":data1"), QStringLiteral(":data2"))
             + QStringLiteral(" "),
-        QStringLiteral("group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom"),
+        // Each product by its mark, as the printed report by products has it.
+        QStringLiteral("group by izdel.nom, izdel.marka, color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom, izdel.marka"),
     });
     XLS_Rep->declareParam(QStringLiteral("data1"), ParamList::Type::DateTime);
     XLS_Rep->declareParam(QStringLiteral("data2"), ParamList::Type::DateTime);
@@ -177,13 +178,17 @@ void TForm18::exportToExcel()
     XLS_Rep->open();
     const auto close = qScopeGuard([this] { XLS_Rep->close(); });
     ExcelWriter &excel = sharedExcelWriter();
-    if (excel.OpenWorkbook(QString()) == -1)
+    if (excel.OpenWorkbook(QStringLiteral("Отчет по продукции %1-%2")
+                               .arg(DTPicker1->date().toString(QStringLiteral("dd.MM.yyyy")),
+                                    DTPicker2->date().toString(QStringLiteral("dd.MM.yyyy"))))
+        == -1)
         return;
     const QString suffix = QStringLiteral(" из %1)").arg(XLS_Rep->recordCount());
     Button6->setText(QStringLiteral("Excel (0") + suffix);
     XLS_Rep->first();
-    const QStringList header = {QStringLiteral("Наименование"), QStringLiteral("Операция"), QStringLiteral("Вид продукции"),
-                                QStringLiteral("Коробки"), QStringLiteral("Кол-во")};
+    // The columns under the names the printed report gives them.
+    const QStringList header = {QStringLiteral("Номенклатурная группа"), QStringLiteral("Изделие"), QStringLiteral("Операция"),
+                                QStringLiteral("Вид продукции"), QStringLiteral("Коробки"), QStringLiteral("Кол-во")};
     for (int c = 0; c < header.size(); ++c)
         excel.WriteCell(1, c + 1, 1, header.at(c), 1);
     int row = 2;
@@ -193,16 +198,17 @@ void TForm18::exportToExcel()
         if (colour == 1)
             kind += QStringLiteral(" (грунт)");
         else if (colour > 1)
-            kind += QStringLiteral(" (цвет: %1)").arg(colour);
+            kind += QStringLiteral(" (RAL: %1)").arg(colour);
         excel.WriteCell(1, 1, row, XLS_Rep->asString(QStringLiteral("nom")), 1);
-        excel.WriteCell(1, 2, row, kind, 1);
-        excel.WriteCell(1, 3, row,
+        excel.WriteCell(1, 2, row, XLS_Rep->asString(QStringLiteral("marka")), 1);
+        excel.WriteCell(1, 3, row, kind, 1);
+        excel.WriteCell(1, 4, row,
                         XLS_Rep->asInt(QStringLiteral("naimen")) == 0 ? QStringLiteral("Готовая продукция")
                                                                        : QStringLiteral("Заготовки"),
                         1);
-        excel.WriteCell(1, 4, row, numbers::displayText(XLS_Rep->asFloat(QStringLiteral("mass"))), 0);
+        excel.WriteCell(1, 5, row, numbers::displayText(XLS_Rep->asFloat(QStringLiteral("mass"))), 0);
         // Good pieces are whole; a fractional sum would be rounded half away from zero.
-        excel.WriteCell(1, 5, row, QString::number(std::llround(XLS_Rep->asFloat(QStringLiteral("kolvo")))), 0);
+        excel.WriteCell(1, 6, row, QString::number(std::llround(XLS_Rep->asFloat(QStringLiteral("kolvo")))), 0);
         Button6->setText(QStringLiteral("Excel (%1").arg(row - 1) + suffix);
         Button6->repaint();
     }

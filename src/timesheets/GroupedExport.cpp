@@ -29,6 +29,7 @@ void write(ExcelWriter &excel, Dataset &rows, widgets::ExportProgress &progress,
     }
     writeTotal(r, false);
     writeTotal(r + 1, true);
+    progress.finish();
 }
 
 } // namespace grouped

@@ -131,7 +131,7 @@ void HistoryWindow::exportToExcel()
     const int number = history->recNo();
     const widgets::Busy busy({Button1, Button2, Button3}, DBGrid1);
     ExcelWriter &excel = sharedExcelWriter();
-    if (excel.OpenWorkbook(QString()) == -1)
+    if (excel.OpenWorkbook(widgets::exportName(windowTitle())) == -1)
         return;
     excel.SetVisible(false);
     {

@@ -148,7 +148,13 @@ void TForm25::deleteLine()
 {
     if (fatigue->isEmpty())
         return;
-    if (!dialogs::confirmDelete(QStringLiteral("Удалить позицию из списка?"), this))
+    if (!dialogs::confirmDeleteRow(QStringLiteral("%1, %2: %3, %4, %5 ч.")
+                                       .arg(fatigue->asString(QStringLiteral("fio")).trimmed(),
+                                            fatigue->value(QStringLiteral("d_date")).toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                            fatigue->asString(QStringLiteral("vid")).trimmed(),
+                                            fatigue->asString(QStringLiteral("s_caption")).trimmed(),
+                                            fatigue->asString(QStringLiteral("cnt"))),
+                                   this))
         return;
     // The line and the hours it put in its timesheet cell go together.
     fatigue::remove(*DataModule6, fatigue->asInt(QStringLiteral("id")));

@@ -45,23 +45,44 @@ QVector<QPair<int, int>> closedMonths(TDataModule6 &module)
 
 QStringList unfinished(TDataModule6 &module, int month, int year)
 {
+    // Each kind lists its first lines and says how many more there are.
+    constexpr int Shown = 15;
+    const auto more = [](int shown, qint64 all) {
+        return all > shown ? QStringList{QStringLiteral("  … и ещё %1.").arg(all - shown)} : QStringList{};
+    };
     QStringList lines;
     const QDate first(year, month, 1);
-    const qint64 open = module.lookUp(QStringLiteral("select count(*) as cnt from accounts_dep.smena where data>=")
-                                          + sql::toDate(first) + QStringLiteral(" and data<") + sql::toDate(first.addMonths(1))
-                                          + QStringLiteral(" and coalesce(ok, '') not in ('") + QString::fromUtf16(marks::Approved)
-                                          + QStringLiteral("', '") + QString::fromUtf16(marks::ApprovedOld) + QStringLiteral("')"),
+    const QString inMonth = QStringLiteral(" s.data>=") + sql::toDate(first) + QStringLiteral(" and s.data<")
+                            + sql::toDate(first.addMonths(1)) + QStringLiteral(" and coalesce(s.ok, '') not in ('")
+                            + QString::fromUtf16(marks::Approved) + QStringLiteral("', '") + QString::fromUtf16(marks::ApprovedOld)
+                            + QStringLiteral("')");
+    const qint64 open = module.lookUp(QStringLiteral("select count(*) as cnt from accounts_dep.smena s where") + inMonth,
                                       QStringLiteral("cnt"))
-                              .toLongLong();
-    if (open > 0)
+                            .toLongLong();
+    if (open > 0) {
         lines.append(QStringLiteral("Не подтверждено записей (нет «ok»): %1.").arg(open));
+        // Which ones, as the journal shows them: day, shift, worker, product and operation.
+        Dataset records(module.ADO_DB);
+        records.setSql(QStringLiteral("select to_char(s.data, 'DD.MM.YYYY') as day, s.smena, coalesce(p.fio, 'работник ' || s.w_id) as fio, "
+                                      "coalesce(i.marka, 'изделие ' || s.i_id) as marka, coalesce(v.vid, '') as vid, s.kol_vo "
+                                      "from accounts_dep.smena s left join accounts_dep.person p on p.id = s.w_id "
+                                      "left join accounts_dep.izdel i on i.id = s.i_id left join accounts_dep.oper o on o.id = s.o_id "
+                                      "left join accounts_dep.vid_oper v on v.id = o.vid where")
+                       + inMonth + QStringLiteral(" order by s.data, s.smena, fio, s.id limit ") + n(Shown));
+        records.open();
+        for (records.first(); !records.eof(); records.next())
+            lines.append(QStringLiteral("  %1, смена %2: %3 — %4, %5, %6 шт.")
+                             .arg(records.asString(QStringLiteral("day")), records.asString(QStringLiteral("smena")),
+                                  records.asString(QStringLiteral("fio")).trimmed(), records.asString(QStringLiteral("marka")).trimmed(),
+                                  records.asString(QStringLiteral("vid")).trimmed(), records.asString(QStringLiteral("kol_vo"))));
+        lines += more(Shown, open);
+    }
     const QStringList differences = rebuild::check(module, month, year);
     if (!differences.isEmpty()) {
         lines.append(QStringLiteral("Табель расходится с записями, расхождений: %1 (нужно «Перестроить»):").arg(differences.size()));
-        for (int i = 0; i < differences.size() && i < 10; ++i)
+        for (int i = 0; i < differences.size() && i < Shown; ++i)
             lines.append(QStringLiteral("  ") + differences.at(i));
-        if (differences.size() > 10)
-            lines.append(QStringLiteral("  …"));
+        lines += more(Shown, differences.size());
     }
     return lines;
 }

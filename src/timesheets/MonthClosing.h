@@ -17,9 +17,10 @@ bool isClosed(TDataModule6 &module, int month, int year);
 // Closed months, newest first, as (year, month).
 QVector<QPair<int, int>> closedMonths(TDataModule6 &module);
 
-// What should be finished before a month is closed, one line each: records
-// not yet approved, timesheet cells that differ from the records. Empty when
-// nothing is.
+// What should be finished before a month is closed: the records not yet
+// approved (their count, then the first of them by day, shift, worker,
+// product and operation) and the timesheet cells that differ from the
+// records (their count, then the first of them). Empty when nothing is.
 QStringList unfinished(TDataModule6 &module, int month, int year);
 
 // Closes the month: waits for saves in flight (each lands wholly before the

@@ -72,6 +72,8 @@ MonthClosingWindow::~MonthClosingWindow()
 int MonthClosingWindow::month() const { return ComboBox1->currentIndex() + 1; }
 int MonthClosingWindow::year() const { return SpinYear->value(); }
 
+void MonthClosingWindow::openForPreviousMonth(const QDate &today) { openFor(QDate(today.year(), today.month(), 1).addMonths(-1)); }
+
 void MonthClosingWindow::openFor(const QDate &date)
 {
     ComboBox1->setCurrentIndex(date.month() - 1);
@@ -110,7 +112,9 @@ void MonthClosingWindow::closeMonth()
             : QStringLiteral("В месяце %1 не всё завершено:\n%2\n\nЗакрыть месяц всё равно? Исправить это потом можно будет, "
                              "только открыв месяц снова.")
                   .arg(which, open.join(QLatin1Char('\n')));
-    if (dialogs::message(question, QStringLiteral("Закрытие месяца"), dialogs::Icon::Question, dialogs::Buttons::YesNo, this)
+    // Closing is hard to undo once the pay is out: Enter answers "Нет".
+    if (dialogs::message(question, QStringLiteral("Закрытие месяца"), dialogs::Icon::Question, dialogs::Buttons::YesNoDefaultNo,
+                         this)
         != dialogs::Answer::Yes)
         return;
     closing::close(*DataModule6, month(), year(), QSysInfo::machineHostName());

@@ -1,6 +1,7 @@
 // "Закрыть месяц": closing a month for changes, and opening it again.
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
 class QComboBox;
@@ -29,6 +30,9 @@ public:
 
     // Set up on the month of a date and shown modally.
     void openFor(const QDate &date);
+    // The menu's "Закрыть месяц…": the month before today's, the one whose
+    // pay was just handed over (as the reports open).
+    void openForPreviousMonth(const QDate &today = QDate::currentDate());
     void closeMonth();
     void reopenMonth();
 

@@ -347,7 +347,7 @@ void TForm27::exportToExcel()
     // own buttons wait.
     const widgets::Busy busy({Button2, Button3, Button5, Button1, ComboBox1, cb_year}, DBGrid);
     ExcelWriter &excel = sharedExcelWriter();
-    if (excel.OpenWorkbook(QString()) == -1)
+    if (excel.OpenWorkbook(widgets::exportName(windowTitle(), ComboBox1->currentIndex() + 1, int(cb_year->key()))) == -1)
         return;
     {
         excel.SetVisible(false);

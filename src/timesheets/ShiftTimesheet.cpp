@@ -251,7 +251,7 @@ void TForm19::exportToExcel()
     Dataset *data = Form15->H_Tabel;
     const auto close = qScopeGuard([data] { data->close(); });
     ExcelWriter &excel = sharedExcelWriter();
-    if (excel.OpenWorkbook(QString()) == -1)
+    if (excel.OpenWorkbook(widgets::exportName(windowTitle(), chosenMonth(), chosenYear())) == -1)
         return;
     excel.SetVisible(false);
     widgets::ExportProgress progress(Button2, data->recordCount());

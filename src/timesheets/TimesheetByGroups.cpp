@@ -180,7 +180,7 @@ void TForm31::exportToExcel()
     const int number = q->recNo();
     const widgets::Busy busy({Button2, Button5, Button1, ComboBox1, cb_year}, DBGridEh1);
     ExcelWriter &excel = sharedExcelWriter();
-    if (excel.OpenWorkbook(QString()) == -1)
+    if (excel.OpenWorkbook(widgets::exportName(windowTitle(), ComboBox1->currentIndex() + 1, int(cb_year->key()))) == -1)
         return;
     excel.SetVisible(false);
     widgets::ExportProgress progress(Button2);

@@ -144,7 +144,12 @@ void DBGrid::applyWidths()
         // A title is never cut: a column is at least as wide as its title
         // (day numbers excepted, their narrow columns are the point).
         const QString &title = columns.at(c).title;
-        const int need = title.size() > 2 ? metrics.horizontalAdvance(title) + 12 : 0;
+        int need = title.size() > 2 ? metrics.horizontalAdvance(title) + 12 : 0;
+        if (columns.at(c).fitText) {
+            const QFontMetrics plain(font());
+            for (int row = 0; row < m_model->rowCount(); ++row)
+                need = qMax(need, plain.horizontalAdvance(m_model->index(row, c).data().toString()) + 12);
+        }
         const int width = c < m_widths.size() && m_widths.at(c) > 0 ? m_widths.at(c) : columns.at(c).width;
         setColumnWidth(c, qMax(width, need));
         setColumnHidden(c, c < m_visible.size() && !m_visible.at(c));

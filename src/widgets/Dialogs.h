@@ -12,7 +12,9 @@ namespace dialogs {
 
 enum class Icon { None, Information, Warning, Error, Question };
 // OkOpenFolder: "OK" and "Открыть папку", after a file was saved.
-enum class Buttons { Ok, YesNo, OkOpenFolder };
+// YesNoDefaultNo: "Да" and "Нет" with "Нет" taken by Enter, for a question
+// whose "Да" is hard to undo.
+enum class Buttons { Ok, YesNo, OkOpenFolder, YesNoDefaultNo };
 enum class Answer { Ok, Yes, No, OpenFolder };
 
 class Seam
@@ -35,7 +37,16 @@ Answer message(const QString &text, const QString &caption, Icon icon,
 void error(const QString &text, QWidget *parent = nullptr);
 // Delete confirmation: caption "Удаление", question icon, Yes/No.
 bool confirmDelete(const QString &text, QWidget *parent = nullptr);
+// "Удалить позицию из списка?" saying which row goes, on a line of its own.
+bool confirmDeleteRow(const QString &which, QWidget *parent = nullptr);
 int exec(QDialog *dialog);
+
+// Says where a saved file is. "Открыть папку" is offered only where this
+// computer has a program that shows folders; a folder that still does not
+// open is named instead.
+void fileSaved(const QString &path, const QString &caption, QWidget *parent = nullptr);
+// Whether this computer has a program that shows folders.
+bool canShowFolders();
 
 // While it lives, a window may open others; when it ends, the window is
 // active again and the focus is back where it was, whatever the other

@@ -132,6 +132,9 @@ void ListWindow::prepareManagement(QPushButton *take, std::initializer_list<QPus
     take->setDefault(false);
     for (QPushButton *b : shown)
         b->show();
+    // The whole list, whatever a picker searched for last.
+    if (m_search)
+        m_search->clear();
 }
 
 void ListWindow::showEvent(QShowEvent *event)

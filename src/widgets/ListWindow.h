@@ -64,7 +64,8 @@ protected:
     }
 
     // Sets the buttons for a picker (take button "Выбрать", default; the others
-    // hidden; search field shown, emptied) or for management ("Изменить", not default).
+    // hidden; search field shown, emptied) or for management ("Изменить", not
+    // default; search field emptied, the list whole).
     void preparePicker(QPushButton *take, std::initializer_list<QPushButton *> hidden);
     void prepareManagement(QPushButton *take, std::initializer_list<QPushButton *> shown);
 

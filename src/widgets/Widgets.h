@@ -1,6 +1,10 @@
 // Small helpers every window uses to build its controls.
 #pragma once
 
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
 #include <QList>
 #include <QString>
 
@@ -44,8 +48,9 @@ private:
 
 // The count an export shows on its button while it writes: "Excel (k из N)",
 // or "Excel (k из ...)" when N is not known ahead; the window repaints after
-// each row. A window closed during the export has its button read "Excel"
-// again when the export ends, as after any other closing.
+// each row. When the export ends the count is whole: "Excel (k из k)". A
+// window closed during the export has its button read "Excel" again when the
+// export ends, as after any other closing.
 class ExportProgress
 {
 public:
@@ -56,6 +61,8 @@ public:
 
     // written rows so far.
     void wrote(int written);
+    // Every row is written (also said when it ends).
+    void finish();
 
 private:
     void show(int written);
@@ -63,7 +70,20 @@ private:
     QPushButton *m_button;
     QString m_total;
     bool m_wasVisible;
+    int m_written = 0;
 };
+
+// The name of a window's workbook: its caption without the window's number,
+// and the month when it shows one ("Общий табель ЗП 11.2026").
+QString exportName(const QString &caption, int month = 0, int year = 0);
+
+// Where a window goes so that it and its frame lie within the available part
+// of its screen (without the panels): its own size where that fits, else as
+// large as fits but never below minimum; moved no further than needed.
+QRect fittedGeometry(const QRect &window, const QMargins &frame, const QRect &available, const QSize &minimum);
+// From now on every window the program shows is fitted so to its screen
+// before it appears (once is enough; later calls do nothing).
+void keepWindowsOnScreen();
 
 // The hourglass for as long as it lives.
 class WaitCursor

@@ -465,7 +465,10 @@ private slots:
         write(QStringLiteral("database = %1\nserver = %2\nport = 5433\n").arg(db.name(), db.socket()));
         r = smena(check);
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.startsWith(QStringLiteral("Нет связи с сервером базы данных")) && r.err.contains(QStringLiteral(".s.PGSQL.5433")),
+        // Where it tried, the file's line naming the server, and the driver's reason.
+        QVERIFY2(r.err.startsWith(QStringLiteral("Нет связи с сервером базы данных. Сервер «%1», порт 5433, база данных «%2» "
+                                                 "(из файла %3, строка 2).").arg(db.socket(), db.name(), path))
+                     && r.err.contains(QStringLiteral("Подробности: ")) && r.err.contains(QStringLiteral(".s.PGSQL.5433")),
                  qPrintable(r.err));
     }
 

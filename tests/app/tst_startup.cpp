@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 using namespace testsupport;
@@ -158,26 +161,83 @@ private slots:
         QVERIFY(Form23 == nullptr);
     }
 
+    // The fixed first line, then where it tried and where that was named, what
+    // to check, and the driver's reason under "Подробности".
     void unreachableServerEndsTheProgram_data()
     {
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("server");
-        QTest::newRow("no server there") << "kedr_erp" << "/nonexistent/socket/folder";
-        QTest::newRow("no such database") << "no_such_database" << TestDatabase::socketFolder();
+        QTest::addColumn<QString>("reason"); // in the driver's words
+        QTest::newRow("no server there") << "kedr_erp" << "/nonexistent/socket/folder" << "/nonexistent/socket/folder";
+        QTest::newRow("no such database") << "no_such_database" << TestDatabase::socketFolder() << "no_such_database";
     }
     void unreachableServerEndsTheProgram()
     {
         QFETCH(QString, database);
         QFETCH(QString, server);
+        QFETCH(QString, reason);
         ScriptedDialogs dialogs;
         TForm1 journal(QStringList{"smena", database, server});
         QVERIFY(!journal.isConnected());
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.messages[0].text, QStringLiteral("Подключение к БД отсутсвует!!!"));
+        const QString text = dialogs.messages[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Подключение к БД отсутсвует!!!\nСервер «%1», порт 5432, база данных «%2» "
+                                                "(из командной строки).\nПроверьте имя сервера").arg(server, database)),
+                 qPrintable(text));
+        const int detail = text.indexOf(QStringLiteral("\n\nПодробности: "));
+        QVERIFY2(detail > 0 && text.indexOf(reason, detail) > 0, qPrintable(text));
         QCOMPARE(dialogs.messages[0].caption, QStringLiteral("Ошибка!"));
         QCOMPARE(dialogs.messages[0].icon, dialogs::Icon::Error);
         QVERIFY(Form23 == nullptr);
         QVERIFY(!DataModule6->ADO_DB->isOpen());
+    }
+
+    // A server named in the workstation's file: the box names the file and
+    // the line, and the real box keeps the driver's reason behind
+    // "Показать подробности…".
+    void unreachableServerOfTheFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("smena.conf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# завод\ndatabase = kedr_erp\n\nserver = /nonexistent/socket/folder\n");
+        f.close();
+        qputenv("SMENA_CONFIG", path.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("SMENA_CONFIG"); });
+        QString shown, details, detailsButton;
+        // The box as the program shows it, read while it is open, then closed.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QMessageBox *box = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                    box = b;
+            if (!box)
+                return;
+            shown = box->text();
+            details = box->detailedText();
+            for (QAbstractButton *b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::ActionRole)
+                    detailsButton = b->text();
+            box->accept();
+        });
+        poll.start(50);
+        QVERIFY(installQtTranslations());
+        // The start-ups before this one ended the application, which leaves
+        // the thread refusing new loops (the box's too) until its own loop
+        // has run once.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        QCOMPARE(runApplication(*qApp), 0);
+        poll.stop();
+        QVERIFY2(shown.startsWith(QStringLiteral("Подключение к БД отсутсвует!!!\nСервер «/nonexistent/socket/folder», порт 5432, "
+                                                 "база данных «kedr_erp» (из файла %1, строка 4).").arg(path)),
+                 qPrintable(shown + QStringLiteral(" | ") + details));
+        QVERIFY2(!shown.contains(QStringLiteral("Подробности")), qPrintable(shown));
+        QVERIFY2(details.contains(QStringLiteral("/nonexistent/socket/folder")), qPrintable(details));
+        QVERIFY2(detailsButton.startsWith(QStringLiteral("Показать подробности")), qPrintable(detailsButton));
+        QVERIFY(Form23 == nullptr);
     }
 
     // A database name that would add keywords to the connection string is

@@ -22,6 +22,7 @@ drop function accounts_dep.guard_closed_month() cascade;
 drop function accounts_dep.log_change() cascade;
 drop function accounts_dep.keep_history();
 drop function accounts_dep.change_text(jsonb, jsonb);
+drop function accounts_dep.change_value(text, jsonb);
 drop function accounts_dep.refuse_closed_month(integer, integer);
 drop function accounts_dep.month_close_lock_key();
 drop function accounts_dep.objects_release();

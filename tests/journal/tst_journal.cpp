@@ -2,6 +2,8 @@
 // upkeep, the day-off box, shift choice, activation and refused statements.
 #include "TestSupport.h"
 
+#include "widgets/Widgets.h"
+
 #include "app/LoginWindow.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QWheelEvent>
+#include <QScreen>
 #include <QtTest>
 
 using namespace testsupport;
@@ -153,7 +156,9 @@ private slots:
         dialogs->answers = {dialogs::Answer::No};
         QVERIFY(list->locate("id", first));
         journal->deleteRecord();
-        QCOMPARE(dialogs->messages.last().text, QStringLiteral("Удалить позицию из списка?"));
+        // The question says which record goes.
+        QCOMPARE(dialogs->messages.last().text,
+                 QStringLiteral("Удалить позицию из списка?\nСоколов О.И., 02.03.2020, смена 2: ШК-800, Сборка, 10 шт."));
         QCOMPARE(dialogs->messages.last().caption, QStringLiteral("Удаление"));
         QCOMPARE(dialogs->messages.last().icon, dialogs::Icon::Question);
         QCOMPARE(dialogs->messages.last().buttons, dialogs::Buttons::YesNo);
@@ -233,15 +238,56 @@ private slots:
 
     void addPreparesTheEditor()
     {
+        // The editor last showed a record with its prices.
+        const int earlier = addRecord(110, 1, Monday, 6, "no");
         showDay(Monday);
+        QVERIFY(journal->ShiftData()->locate("id", earlier));
+        journal->changeRecord();
+        QCOMPARE(Form11->Edit7->text(), QStringLiteral("2,5"));
+        showDay(Monday); // the editor's closing brought the journal back to today
         Form11->Edit1->setText(QStringLiteral("old"));
         journal->addRecord();
+        // No operation picked yet: no price of the record shown before.
+        for (QLineEdit *price : {Form11->Edit7, Form11->Edit8, Form11->Edit9})
+            QCOMPARE(price->text(), QString());
+        QCOMPARE(Form11->price, 0.0);
         QCOMPARE(Form11->Tag, int(TForm11::Add));
         QCOMPARE(Form11->windowTitle(), QStringLiteral("Заведение новой позиции (11)"));
         QCOMPARE(Form11->DTimeP->date(), Monday);
         QCOMPARE(Form11->Edit1->text(), QString());
         QCOMPARE(Form11->Edit4->text(), QStringLiteral("0"));
         QCOMPARE(Form11->Edit6->text(), QStringLiteral("0"));
+    }
+
+    // Where a window goes so that it and its frame stay within the free part
+    // of the screen.
+    void windowsFitTheScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("fitted");
+        // On a 1280 x 1024 screen less a 40 px panel, a frame with a 30 px title bar.
+        QTest::newRow("fits already") << QRect(100, 100, 400, 300) << QSize() << QRect(100, 100, 400, 300);
+        QTest::newRow("a preview into the panel") << QRect(190, 12, 900, 1000) << QSize(200, 200) << QRect(190, 30, 900, 950);
+        QTest::newRow("wider than the screen") << QRect(0, 30, 1284, 610) << QSize(800, 600) << QRect(4, 30, 1272, 610);
+        QTest::newRow("off to the right") << QRect(1200, 100, 300, 200) << QSize() << QRect(976, 100, 300, 200);
+        QTest::newRow("never below its minimum") << QRect(10, 40, 1400, 400) << QSize(1300, 300) << QRect(4, 40, 1300, 400);
+    }
+    void windowsFitTheScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, fitted);
+        QCOMPARE(widgets::fittedGeometry(window, QMargins(4, 30, 4, 4), QRect(0, 0, 1280, 984), minimum), fitted);
+    }
+    // The journal, wider than a 1280 px screen as laid out, shows whole on it.
+    void journalFitsTheScreen()
+    {
+        showActive(journal);
+        const QRect free = journal->screen()->availableGeometry();
+        const QRect frame = journal->frameGeometry();
+        journal->hide();
+        QVERIFY2(free.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
     }
 
     // Every window the journal opens, however it is closed, leaves the journal

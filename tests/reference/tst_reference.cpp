@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QtTest>
@@ -484,6 +486,47 @@ private slots:
         QVERIFY(Form8->Edit1->isHidden());
     }
 
+    // "Справочники" › "Рабочие" lists every worker, whatever a picker
+    // searched for before.
+    void managementListIsWhole()
+    {
+        onShow("Form5", [&](QDialog *) {
+            typeText(Form5->Edit1, QStringLiteral("Ива"));
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!Form5->choose(TForm5::RecordWorker));
+        int listed = -1;
+        QString search;
+        onShow("Form5", [&](QDialog *) {
+            listed = DataModule6->Workers->recordCount();
+            search = Form5->Edit1->text();
+            return int(QDialog::Rejected);
+        });
+        program->journal->N1->trigger();
+        QCOMPARE(search, QString());
+        QCOMPARE(listed, count("select count(*) from accounts_dep.person"));
+    }
+
+    // No group's name is cut in "Изделия".
+    void productGroupsWhole()
+    {
+        QStringList cut;
+        onShow("Form3", [&](QDialog *) {
+            Dataset *products = DataModule6->Izdel;
+            const QFontMetrics metrics(Form3->DBGrid1->font());
+            // The text, with the cell's margins on both sides.
+            const int margin = 2 * (Form3->DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Form3->DBGrid1) + 1);
+            for (products->first(); !products->eof(); products->next())
+                if (metrics.horizontalAdvance(products->asString("nom")) + margin > Form3->DBGrid1->columnWidth(1))
+                    cut.append(products->asString("nom"));
+            return int(QDialog::Rejected);
+        });
+        program->journal->N3->trigger();
+        cut.removeDuplicates();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+        QVERIFY(count("select count(*) from accounts_dep.izdel where nom = 'Хозяйственные работы и сдельное среднее'") > 0);
+    }
+
     void screenshots()
     {
         const QString folder = qEnvironmentVariable("SMENA_SCREENSHOTS");
@@ -564,7 +607,8 @@ private slots:
         execSql(*db, "delete from accounts_dep.fatigue where d_date='01.02.2020'");
         QVERIFY(item->locate("s_caption", QStringLiteral("Детские O'NEIL")));
         Form26->deleteGroup();
-        QCOMPARE(dialogs->messages.last().text, QStringLiteral("Удалить позицию из списка?"));
+        QCOMPARE(dialogs->messages.last().text,
+                 QStringLiteral("Удалить позицию из списка?\nНоменклатурная группа «Детские O'NEIL»"));
         QCOMPARE(count("select count(*) from cmn_classifier.item where s_caption like 'Детские%'"), 0);
         item->close();
 

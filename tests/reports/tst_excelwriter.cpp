@@ -7,7 +7,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,9 +114,8 @@ private slots:
         QCOMPARE(book.value("title").toString(), QStringLiteral("Лист1"));
         // The user learns where the workbook went.
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.messages.last().text,
-                 QStringLiteral("Файл сохранён: ") + QDir::toNativeSeparators(writer.savedFiles().first()));
-        QCOMPARE(dialogs.messages.last().buttons, dialogs::Buttons::OkOpenFolder);
+        QVERIFY(dialogs.messages.last().text.startsWith(QStringLiteral("Файл сохранён: ")
+                                                        + QDir::toNativeSeparators(writer.savedFiles().first())));
     }
 
     void errorsAreReported()
@@ -170,6 +174,88 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(QDir(exports.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // A workbook is named by what it holds; a second one of the same name
+    // does not replace the first.
+    void namedByWhatItHolds()
+    {
+        ScriptedDialogs dialogs;
+        ExcelWriter writer;
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(writer.OpenWorkbook(QStringLiteral("Общий табель ЗП 11.2026")), 1);
+            writer.WriteCell(1, 1, 1, QStringLiteral("ИТОГО:"), 1);
+            writer.SetVisible(true);
+        }
+        QCOMPARE(QFileInfo(writer.savedFiles().at(0)).fileName(), QStringLiteral("Общий табель ЗП 11.2026.xlsx"));
+        QCOMPARE(QFileInfo(writer.savedFiles().at(1)).fileName(), QStringLiteral("Общий табель ЗП 11.2026 (2).xlsx"));
+    }
+
+    // "Открыть папку" is offered only where a program shows folders; where
+    // the folder still does not open, the box says where the file is. The
+    // boxes as the program shows them, their buttons pressed.
+    void openFolderOrSayWhere_data()
+    {
+        QTest::addColumn<bool>("fileManager"); // xdg-open with a program for folders on the PATH
+        QTest::newRow("no program for folders") << false;
+        QTest::newRow("one that does not open it") << true;
+    }
+    void openFolderOrSayWhere()
+    {
+        QFETCH(bool, fileManager);
+        QTemporaryDir bin;
+        if (fileManager) {
+            for (const char *tool : {"xdg-open", "xdg-mime"}) {
+                QFile script(bin.filePath(QLatin1String(tool)));
+                QVERIFY(script.open(QIODevice::WriteOnly));
+                script.write("#!/bin/sh\necho files.desktop\n");
+                script.close();
+                script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            }
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        QStringList boxes;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QStringList buttons;
+            QAbstractButton *open = nullptr;
+            for (QAbstractButton *b : box->buttons()) {
+                buttons.append(b->text());
+                if (b->text() == QStringLiteral("Открыть папку"))
+                    open = b;
+            }
+            boxes.append(box->text() + QStringLiteral(" | ") + buttons.join(','));
+            if (open)
+                open->click();
+            else
+                box->accept();
+        });
+        poll.start(50);
+        ExcelWriter writer;
+        QCOMPARE(writer.OpenWorkbook(QStringLiteral("Табель по времени 11.2026")), 1);
+        writer.WriteCell(1, 1, 1, QStringLiteral("x"), 1);
+        writer.SetVisible(true);
+        poll.stop();
+        const QString file = QDir::toNativeSeparators(writer.savedFiles().last());
+        const QString where = QStringLiteral("Файл «%1» лежит в папке %2").arg(QFileInfo(file).fileName(),
+                                                                               QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
+        if (fileManager) {
+            QCOMPARE(boxes.size(), 2);
+            QVERIFY2(boxes.at(0).startsWith(QStringLiteral("Файл сохранён: ") + file) && boxes.at(0).contains(QStringLiteral("Открыть папку")),
+                     qPrintable(boxes.join('\n')));
+            QVERIFY2(boxes.at(1).startsWith(QStringLiteral("Папку открыть не удалось")) && boxes.at(1).contains(where),
+                     qPrintable(boxes.join('\n')));
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes.at(0).startsWith(QStringLiteral("Файл сохранён: ") + file) && boxes.at(0).contains(where)
+                         && !boxes.at(0).contains(QStringLiteral("Открыть папку")),
+                     qPrintable(boxes.join('\n')));
+        }
     }
 };
 

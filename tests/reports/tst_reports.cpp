@@ -17,9 +17,13 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QPainter>
+#include <QProcess>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QSet>
+#include <QTreeView>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace testsupport;
@@ -79,6 +83,28 @@ report::Layout smallLayout(int detailHeight, bool keep)
     pageFooter.items = {report::Item{666, 0, 45, QStringLiteral("{page}")}};
     l.bands = {header, groupHeader, detail, footer, summary, pageFooter};
     return l;
+}
+
+// A PDF as a reader sees it: the text of each page, lines laid out as printed.
+QStringList pdfPages(const QString &path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(60000))
+        return {};
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The line of a page that holds a text.
+QString lineWith(const QString &page, const QString &text)
+{
+    for (const QString &line : page.split(QLatin1Char('\n')))
+        if (line.contains(text))
+            return line.simplified();
+    return {};
 }
 
 QStringList texts(const report::Page &page)
@@ -496,6 +522,41 @@ private slots:
         QCOMPARE(offered, QStringLiteral("Табель Март 2024 г.pdf"));
     }
 
+    // The save dialog's list in Russian: a folder is "Папка", dates day first
+    // (the machine's own locale would say "Folder" and "13 Dec 2026").
+    void saveDialogInRussian()
+    {
+        QTemporaryDir place;
+        QVERIFY(QDir(place.path()).mkdir(QStringLiteral("Отчёты")));
+        QString type, date;
+        program->dialogs.onExec = [&](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            files->setDirectory(place.path());
+            showActive(files);
+            // The folder's row in the list a person sees, once it is read.
+            auto *view = files->findChild<QTreeView *>(QStringLiteral("treeView"));
+            const auto row = [&] {
+                const QAbstractItemModel *list = view->model();
+                for (int r = 0; r < list->rowCount(view->rootIndex()); ++r)
+                    if (list->index(r, 0, view->rootIndex()).data().toString() == QStringLiteral("Отчёты"))
+                        return r;
+                return -1;
+            };
+            if (view && QTest::qWaitFor([&] { return row() >= 0; }, 5000)) {
+                type = view->model()->index(row(), 2, view->rootIndex()).data().toString();
+                date = view->model()->index(row(), 3, view->rootIndex()).data().toString();
+            }
+            files->hide();
+            return int(QDialog::Rejected);
+        };
+        report::savePdfAs(smallLayout(20, false), {}, QStringLiteral("Табель"));
+        program->dialogs.onExec = {};
+        QCOMPARE(type, QStringLiteral("Папка"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch(), qPrintable(date));
+    }
+
     void dialogPresetAndRoles()
     {
         program->dialogs.onExec = [](QDialog *) { return int(QDialog::Rejected); };
@@ -520,6 +581,87 @@ private slots:
         program = std::make_unique<SignedIn>(*db, QStringLiteral("0482"));
     }
 
+    // Every column of the four reports has its caption on every page, over
+    // its column, read back from the PDF.
+    void captionsOnEveryPage_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<bool>("severalPages");
+        QTest::newRow("workers") << int(summary::Report::Workers)
+                                 << QStringList{"Вид продукции", "Операция", "Цвет", "Кол-во", "Сумма с р/к", "Сумма без р/к"} << true;
+        QTest::newRow("products") << int(summary::Report::Products)
+                                  << QStringList{"Изделие", "Вид продукции", "Операция", "Цвет", "Коробки", "Кол-во"} << true;
+        QTest::newRow("workers detail") << int(summary::Report::WorkersDetail)
+                                        << QStringList{"Изделие", "Операция", "Цвет", "Вид продукции", "Часы", "Брак", "Кол-во", "Сумма с р/к"}
+                                        << true;
+        QTest::newRow("products detail") << int(summary::Report::ProductsDetail)
+                                         << QStringList{"Изделие", "Операция", "Цвет", "Вид продукции", "Брак", "Коробки", "Кол-во", "Сумма с р/к"}
+                                         << true;
+    }
+    void captionsOnEveryPage()
+    {
+        QFETCH(int, report);
+        QFETCH(QStringList, captions);
+        QFETCH(bool, severalPages);
+        const auto r = static_cast<summary::Report>(report);
+        summary::prepare(r, from, to, summary::ProductKind::All);
+        PrintLayoutForm *form = summary::layoutFor(r);
+        const QString path = folder.filePath(QStringLiteral("captions.pdf"));
+        QVERIFY(report::writePdf(form->layout(), report::rowsOf(form->query()), path) > 0);
+        form->query()->close();
+        const QStringList pages = pdfPages(path);
+        QVERIFY(!pages.isEmpty());
+        QVERIFY(!severalPages || pages.size() > 1);
+        for (int p = 0; p < pages.size(); ++p) {
+            // All on one line, in the order of the columns.
+            const QString line = lineWith(pages.at(p), captions.first());
+            int at = 0;
+            for (const QString &caption : captions) {
+                at = line.indexOf(caption, at);
+                QVERIFY2(at >= 0, qPrintable(QStringLiteral("page %1 has no «%2»: %3").arg(p + 1).arg(caption, line)));
+            }
+        }
+    }
+
+    // The grand totals say what each line adds; pieces never stand among the
+    // money; every product of the report by products is named by its mark.
+    void totalsAReaderCanName()
+    {
+        const QLocale ru = Dataset::displayLocale();
+        const QString period = QStringLiteral(" where data>='01.11.2026' and data<'01.01.2027'");
+        const QString pay = ru.toString(value("select sum((kol_vo-brak)*cena) from accounts_dep.smena" + period).toDouble(), 'f', 2);
+        const QString pieces = value("select sum(kol_vo) from accounts_dep.smena" + period).toString();
+        const auto lastPage = [&](summary::Report r) {
+            summary::prepare(r, from, to, summary::ProductKind::All);
+            PrintLayoutForm *form = summary::layoutFor(r);
+            const QString path = folder.filePath(QStringLiteral("totals.pdf"));
+            report::writePdf(form->layout(), report::rowsOf(form->query()), path);
+            form->query()->close();
+            return pdfPages(path).value(pdfPages(path).size() - 1);
+        };
+        QString page = lastPage(summary::Report::Workers);
+        QVERIFY2(lineWith(page, pay).startsWith(QStringLiteral("Сделка: ") + pay), qPrintable(lineWith(page, pay)));
+        QVERIFY2(lineWith(page, QStringLiteral("Сумма с р/к")).contains(QStringLiteral("Сумма без р/к")), qPrintable(page));
+
+        page = lastPage(summary::Report::WorkersDetail);
+        QCOMPARE(lineWith(page, QStringLiteral("Кол-во:")), QStringLiteral("Кол-во: ") + pieces);
+        const QString grand = lineWith(page, QStringLiteral("Сделка:"));
+        QVERIFY2(grand.startsWith(QStringLiteral("Сделка: ") + pay) && !grand.contains(pieces), qPrintable(grand));
+
+        summary::prepare(summary::Report::Products, from, to, summary::ProductKind::All);
+        QStringList lines;
+        for (const report::Page &p : summary::layoutFor(summary::Report::Products)->pages())
+            lines += texts(p);
+        summary::layoutFor(summary::Report::Products)->query()->close();
+        Dataset marks(DataModule6->ADO_DB);
+        marks.setSql("select distinct i.marka from accounts_dep.smena s join accounts_dep.izdel i on i.id=s.i_id" + QString(period).replace("data", "s.data"));
+        marks.open();
+        QVERIFY(marks.recordCount() > 1);
+        for (marks.first(); !marks.eof(); marks.next())
+            QVERIFY2(lines.contains(marks.asString("marka")), qPrintable(marks.asString("marka")));
+    }
+
     void exportByProduct()
     {
         execSql(*db, QStringLiteral("update accounts_dep.smena set color=3005 where id=(select min(id) from accounts_dep.smena where color=3)"));
@@ -530,19 +672,26 @@ private slots:
         const QJsonArray rows = workbookRows(sharedExcelWriter().savedFiles().last());
         const int groups = value(QStringLiteral("select count(*) from (select 1 from accounts_dep.smena s join accounts_dep.izdel i on i.id=s.i_id "
                                                 "join accounts_dep.oper o on o.id=s.o_id where s.data>='01.11.2026' and s.data<'01.01.2027' "
-                                                "group by i.nom, s.color, o.naimen, o.vid, i.massa) g")).toInt();
+                                                "group by i.nom, i.marka, s.color, o.naimen, o.vid, i.massa) g")).toInt();
         QCOMPARE(rows.size(), groups + 1);
         QCOMPARE(Form18->Button6->text(), QStringLiteral("Excel (%1 из %1)").arg(groups));
-        QCOMPARE(rows.at(0).toArray().at(4).toString(), QStringLiteral("Кол-во"));
+        // The columns named as the printed report names them, products by their mark.
+        QCOMPARE(rows.at(0).toArray().at(1).toString(), QStringLiteral("Изделие"));
+        QCOMPARE(rows.at(0).toArray().at(5).toString(), QStringLiteral("Кол-во"));
         QStringList kinds;
+        QSet<QString> lines;
         double pieces = 0;
         for (int r = 1; r < rows.size(); ++r) {
-            kinds.append(rows.at(r).toArray().at(1).toString());
-            QVERIFY(rows.at(r).toArray().at(4).isDouble());
-            pieces += rows.at(r).toArray().at(4).toDouble();
+            const QJsonArray row = rows.at(r).toArray();
+            kinds.append(row.at(2).toString());
+            QVERIFY(row.at(5).isDouble());
+            pieces += row.at(5).toDouble();
+            const QString line = row.at(0).toString() + '|' + row.at(1).toString() + '|' + row.at(2).toString() + '|' + row.at(3).toString();
+            QVERIFY2(!lines.contains(line), qPrintable(line));
+            lines.insert(line);
         }
         QVERIFY(kinds.filter(QStringLiteral(" (грунт)")).size() > 0);
-        QVERIFY(kinds.contains(QStringLiteral("Окраска (цвет: 3005)")));
+        QVERIFY(kinds.contains(QStringLiteral("Окраска (RAL: 3005)")));
         QCOMPARE(pieces, value(QStringLiteral("select sum(kol_vo-brak) from accounts_dep.smena where data>='01.11.2026' and data<'01.01.2027'")).toDouble());
 
         // An empty period: the header only.

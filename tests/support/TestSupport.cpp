@@ -315,7 +315,7 @@ dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const Q
                                          dialogs::Icon icon, dialogs::Buttons buttons)
 {
     messages.append({text, caption, icon, buttons});
-    if (buttons != dialogs::Buttons::YesNo)
+    if (buttons != dialogs::Buttons::YesNo && buttons != dialogs::Buttons::YesNoDefaultNo)
         return dialogs::Answer::Ok;
     return answers.isEmpty() ? dialogs::Answer::Yes : answers.takeFirst();
 }

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -32,6 +33,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace testsupport;
@@ -102,7 +106,7 @@ private slots:
         dialogs->messages.clear();
         inClosingWindow(&MonthClosingWindow::ButtonClose);
         QVERIFY(closing::isClosed(*DataModule6, 3, 2030));
-        QVERIFY2(dialogs->messages.size() == 2 && dialogs->messages.first().buttons == dialogs::Buttons::YesNo
+        QVERIFY2(dialogs->messages.size() == 2 && dialogs->messages.first().buttons == dialogs::Buttons::YesNoDefaultNo
                      && dialogs->messages.first().text.contains(QStringLiteral("Не подтверждено записей (нет «ok»): 1.")),
                  qPrintable(dialogs->texts().join('|')));
         QCOMPARE(dialogs->messages.last().text, QStringLiteral("Месяц 03.2030 закрыт для изменений."));
@@ -121,12 +125,15 @@ private slots:
                      qPrintable(QString::fromLatin1(what) + ": " + said));
             QVERIFY2(march() == before, what);
         };
-        // The editor, through the journal as a person adds a record.
+        // The editor, through the journal as a person adds a record: it says
+        // at once that the month is closed, and "Запись" is refused.
+        QString notice;
         refused("editor", [&] {
             showActive(journal);
             typeDate(journal->DateT, Day.toString("dd.MM.yyyy"));
             QTest::keyClick(journal->DateT, Qt::Key_Return);
             dialogs->whenShown(Form11, [&] {
+                notice = Form11->LabelClosed->isVisible() ? Form11->LabelClosed->text() : QString();
                 Form11->workerId = 106;
                 Form11->Edit1->setText(QStringLiteral("Попов Е.Д."));
                 Form11->itemId = 101;
@@ -140,6 +147,7 @@ private slots:
             click(journal->Button1);
             journal->hide();
         });
+        QVERIFY2(notice.startsWith(QStringLiteral("Месяц 03.2030 закрыт для изменений")), qPrintable(notice));
         // The journal's delete.
         refused("delete", [&] {
             showActive(journal);
@@ -198,6 +206,49 @@ private slots:
         execSql(*db, QStringLiteral("update accounts_dep.smena set ok='ok' where id=%1").arg(kept));
     }
 
+    // "Закрыть месяц…" opens on the month before today's; closing lists the
+    // records not approved and the cells that differ, and Enter answers "Нет".
+    void closingAsksAboutTheMonthBefore()
+    {
+        const QDate first = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-1);
+        insertRecord(*db, 104, first, 8); // not approved, not in the timesheet
+        int shownMonth = 0, shownYear = 0;
+        QString question, byDefault;
+        dialogs->whenShown(FormCloseMonth, [&] {
+            shownMonth = FormCloseMonth->ComboBox1->currentIndex() + 1;
+            shownYear = FormCloseMonth->SpinYear->value();
+            // The question as the program shows it, answered with Enter.
+            dialogs::setSeam(nullptr);
+            const auto back = qScopeGuard([&] { dialogs::setSeam(dialogs); });
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                if (!question.isEmpty()) { // what follows a "Да"
+                    box->accept();
+                    return;
+                }
+                question = box->text();
+                byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            poll.start(50);
+            click(FormCloseMonth->ButtonClose);
+        });
+        journal->N25->trigger();
+        QCOMPARE(shownMonth, first.month());
+        QCOMPARE(shownYear, first.year());
+        QCOMPARE(byDefault, QStringLiteral("Нет"));
+        QVERIFY(!closing::isClosed(*DataModule6, first.month(), first.year()));
+        const QString record = QStringLiteral("  %1, смена 1: Кузнецов Н.Н. — ШК-800, Сборка, 10 шт.").arg(first.toString("dd.MM.yyyy"));
+        QVERIFY2(question.contains(QStringLiteral("Не подтверждено записей (нет «ok»): ")) && question.contains(record),
+                 qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("Табель расходится с записями")) && question.contains(QStringLiteral("работник 104 (Кузнецов Н.Н.): день 1: ")),
+                 qPrintable(question));
+        execSql(*db, QStringLiteral("delete from accounts_dep.smena where w_id=104 and data='%1'").arg(first.toString("dd.MM.yyyy")));
+    }
+
     // Every write leaves one history row: when, station, role, before and
     // after; the window shows a record's, and the history cannot be edited.
     void historyOfEveryWrite()
@@ -214,7 +265,8 @@ private slots:
         // The change by this station, under the administrator's role.
         QCOMPARE(value(QStringLiteral("select station||'|'||role||'|'||accounts_dep.change_text(old_values, new_values) "
                                       "from accounts_dep.change_log where table_name='smena' and row_id=%1 and action='U'").arg(id)).toString(),
-                 QSysInfo::machineHostName() + QStringLiteral("|администратор|брак: 0 → 1; кол-во: 10 → 12; часы: 8 → 10"));
+                 QSysInfo::machineHostName() + QStringLiteral("|администратор|кол-во: 10 → 12; брак: 0 → 1; часы: 8 → 10; заведен: 14.05.2030 → ")
+                     + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
 
         // The journal's record history, from the list's context menu.
         const int shown = insertRecord(*db, 109, day, 7);
@@ -236,11 +288,25 @@ private slots:
         QCOMPARE(rows, 2);
         QCOMPARE(first, QStringLiteral("изменено часы: 7 → 6")); // newest first
 
+        // Names and marks for ids, dates day first, amounts with a decimal comma.
+        execSql(*db, QStringLiteral("update accounts_dep.smena set w_id=108, cena=3.75, i_id=102, "
+                                    "o_id=(select min(id) from accounts_dep.oper where i_id=102 and vid=3) where id=%1").arg(shown));
+        const auto lastChange = [&](const char *table) {
+            return value(QStringLiteral("select accounts_dep.change_text(old_values, new_values) from accounts_dep.change_log "
+                                        "where table_name='%1' order by id desc limit 1").arg(QLatin1String(table))).toString();
+        };
+        QCOMPARE(lastChange("smena"), QStringLiteral("работник: Михайлов Г.К. → Соколов О.И.; изделие: ШК-800 → ШК-1200; "
+                                                     "операция: Сборка (ШК-800) → Сборка (ШК-1200); цена: 2,5 → 3,75"));
+
         // Household lines are in it too, and the history stays as written.
         const qint64 group = value("select min(id) from cmn_classifier.item where id_level=2 and b_excluded=0").toLongLong();
         execSql(*db, QStringLiteral("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, cnt, price) "
                                     "values (%1, 7777, 108, '14.05.2030', 5, 2030, 3, 100)").arg(group));
         QCOMPARE(value("select count(*) from accounts_dep.change_log where table_name='fatigue' and day='14.05.2030'").toInt(), 1);
+        const QString groupName = value(QStringLiteral("select s_caption from cmn_classifier.item where id=%1").arg(group)).toString();
+        QCOMPARE(lastChange("fatigue"), QStringLiteral("работник: Соколов О.И.; дата: 14.05.2030; смена: 1; вид работ: Хоз. работы; "
+                                                       "группа: %1; часы: 3; цена: 100; ночь: нет; выходной: нет; месяц: 5; год: 2030")
+                                            .arg(groupName));
         for (const char *edit : {"update accounts_dep.change_log set role='склад'", "delete from accounts_dep.change_log",
                                  "truncate accounts_dep.change_log"}) {
             bool refusedEdit = false;
@@ -259,7 +325,7 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(lines.size(), 1 + 6); // header, I U D of one record, I U of another, one line
+        QCOMPARE(lines.size(), 1 + 7); // header, I U D of one record, I U U of another, one line
         QVERIFY(lines.first().startsWith(QStringLiteral("Когда\tРабочее место\tРоль")));
         QVERIFY(lines.at(1).contains(QStringLiteral("\tхоз. работы\tдобавлено\t")));
     }

@@ -25,6 +25,8 @@
 #include <QFont>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace testsupport;
@@ -326,14 +328,16 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("summed");
         QTest::addColumn<int>("totalColumn");
-        QTest::newRow("Общий табель ЗП") << "N23" << "sum_all" << 2;
-        QTest::newRow("Табель хоз. работ по номенклатуре") << "N22" << "f_price" << 35;
+        QTest::addColumn<QString>("file"); // the workbook's name
+        QTest::newRow("Общий табель ЗП") << "N23" << "sum_all" << 2 << "Общий табель ЗП 05.2024.xlsx";
+        QTest::newRow("Табель хоз. работ по номенклатуре") << "N22" << "f_price" << 35 << "Табель по ном. гр. хоз. работы 05.2024.xlsx";
     }
     void groupsAndAmountsAsStored()
     {
         QFETCH(QString, item);
         QFETCH(QString, summed);
         QFETCH(int, totalColumn);
+        QFETCH(QString, file);
         static qint64 twin1 = 0, twin2 = 0, own = 0;
         if (!twin1) {
             own = value("select id_class_item from cmn_gds_and_srv.gds_and_srv where id=101").toLongLong();
@@ -354,6 +358,7 @@ private slots:
         auto *grid = window->findChild<GroupedGrid *>("DBGridEh1");
         QStringList shown;
         QJsonArray sheet;
+        QString count, saved;
         program->dialogs.whenShown(window, [&] {
             // May chosen from the keyboard: April, then one down.
             auto *years = window->findChild<LookupCombo *>("cb_year");
@@ -365,9 +370,14 @@ private slots:
             QTest::keyClick(months, Qt::Key_Down);
             shown = gridGroups(grid, summed);
             click(window->findChild<QPushButton *>("Button2"));
-            sheet = workbookRows(sharedExcelWriter().savedFiles().last());
+            count = window->findChild<QPushButton *>("Button2")->text();
+            saved = sharedExcelWriter().savedFiles().last();
+            sheet = workbookRows(saved);
         });
         program->journal->findChild<QAction *>(item)->trigger();
+        // Named by the view and the month; the count on "Excel" whole once written.
+        QCOMPARE(QFileInfo(saved).fileName(), file);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Excel \\((\\d+) из \\1\\)$")).match(count).hasMatch(), qPrintable(count));
         QCOMPARE(shown.count(QStringLiteral("Двойник=400")), 1);
         QCOMPARE(shown.count(QStringLiteral("Двойник=200")), 1);
         if (item == "N23")
