@@ -161,11 +161,14 @@ void TForm23::showWaitLeft()
     const qint64 left = m_waitEnds.remainingTime();
     if (left > 0) {
         Button1->setText(QStringLiteral("Подождите %1 с").arg((left + 999) / 1000));
+        // The window keeps its size: the field gives the longer text room.
+        Button1->setMinimumWidth(Button1->sizeHint().width());
         return;
     }
     m_countdown->stop();
     m_waiting = false;
     Button1->setText(QStringLiteral("Вход"));
+    Button1->setMinimumWidth(0);
     if (m_pending) {
         m_pending = false;
         dialogs::guarded([this] { signIn(); }, this);

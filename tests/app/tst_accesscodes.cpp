@@ -240,6 +240,8 @@ private slots:
         // kept: the right code and its Enter are answered when the wait ends,
         // not before and not never.
         QCOMPARE(Form23->Button1->text(), QStringLiteral("Подождите 2 с"));
+        QTest::qWait(20);
+        screenshot(Form23, QStringLiteral("login-wait"));
         QTest::keyClicks(Form23->Edit1, QStringLiteral("0482"));
         QCOMPARE(Form23->Edit1->text(), QStringLiteral("0482"));
         QTest::keyClick(Form23->Edit1, Qt::Key_Return);
