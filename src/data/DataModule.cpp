@@ -62,7 +62,7 @@ QStringList hoursTimesheetLines(int shift)
         QStringLiteral("h_tabel.*"),
         QStringLiteral("from accounts_dep.h_tabel, accounts_dep.erp_person_at person, accounts_dep.smena s where "),
         // Names as of the row's month: a closed month reads as it was closed.
-        QStringLiteral("h_tabel.w_id=person.s_code::integer and ") + sql::asOfMonth({QStringLiteral("person")}, sql::rowMonth(QStringLiteral("h_tabel")), QStringLiteral(":yea"), QStringLiteral(":mnth"))
+        QStringLiteral("h_tabel.w_id=person.s_code::integer and ") + sql::asOfMonth({QStringLiteral("person")}, QStringLiteral("h_tabel"), QStringLiteral(":yea"), QStringLiteral(":mnth"))
             + QStringLiteral(" and h_tabel.smena=%1 and month=:mnth and s.w_id = h_tabel.w_id and").arg(shift),
         QStringLiteral("h_tabel.year=:yea and s.data >=:date1 and s.data <:date2"),
         QStringLiteral("group by person.s_caption,h_tabel.w_id,h_tabel.month,h_tabel.year,h_tabel.smena,h_tabel.id "),

@@ -47,37 +47,21 @@ QString decimalPoint(const QString &typed)
     return text;
 }
 
-QString asOf(const QString &alias, const QString &day)
-{
-    return day + QStringLiteral(">=") + alias + QStringLiteral(".d_from and ") + day + QStringLiteral("<") + alias
-           + QStringLiteral(".d_to");
-}
-
-QString asOf(const QStringList &aliases, const QString &day)
+QString asOfPeriod(const QStringList &aliases, const QString &day, const QString &from, const QString &to)
 {
     QStringList conditions;
     for (const QString &alias : aliases)
-        conditions.append(asOf(alias, day));
+        conditions.append(QStringLiteral("%1>=%2.d_from and %1<%2.d_to").arg(day, alias));
+    for (const QString &alias : aliases)
+        conditions.append(QStringLiteral("%1.d_to>%2 and %1.d_from<%3").arg(alias, from, to));
     return conditions.join(QStringLiteral(" and "));
 }
 
-QString asOfPeriod(const QStringList &aliases, const QString &day, const QString &from, const QString &to)
-{
-    QString text = asOf(aliases, day);
-    for (const QString &alias : aliases)
-        text += QStringLiteral(" and %1.d_to>%2 and %1.d_from<%3").arg(alias, from, to);
-    return text;
-}
-
-QString rowMonth(const QString &alias)
-{
-    return QStringLiteral("make_date(%1.year, %1.month, 1)").arg(alias);
-}
-
-QString asOfMonth(const QStringList &aliases, const QString &day, const QString &year, const QString &month)
+QString asOfMonth(const QStringList &aliases, const QString &row, const QString &year, const QString &month)
 {
     const QString first = QStringLiteral("make_date(%1, %2, 1)").arg(year, month);
-    return asOfPeriod(aliases, day, first, QStringLiteral("(%1 + interval '1 month')").arg(first));
+    return asOfPeriod(aliases, QStringLiteral("make_date(%1.year, %1.month, 1)").arg(row), first,
+                      QStringLiteral("(%1 + interval '1 month')").arg(first));
 }
 
 } // namespace sql

@@ -30,20 +30,15 @@ QString nextMonthStart(int month, int year);
 QString quote(const QString &text);
 // A number typed with a decimal comma, sent with a point.
 QString decimalPoint(const QString &typed);
-// The condition that picks, of an "_at" reference view joined as alias, the
-// row as it stood on day (an expression): the copy a closed month took when
-// it was closed, the live row otherwise.
-QString asOf(const QString &alias, const QString &day);
-// The same for several aliases, joined with "and".
-QString asOf(const QStringList &aliases, const QString &day);
-// asOf in a statement over the period [from, to) (expressions, such as
-// ":data1"): the reference rows of other periods are left out before the
-// join, so a closed month's statement is planned as an open month's is.
+// The conditions that pick, of the "_at" reference views joined as aliases,
+// the rows as they stood on day (an expression): the copy a closed month
+// took when it was closed, the live rows otherwise. The statement runs over
+// the period [from, to) (expressions, such as ":data1"): the reference rows
+// of other periods are left out before the join, so a closed month's
+// statement is planned as an open month's is.
 QString asOfPeriod(const QStringList &aliases, const QString &day, const QString &from, const QString &to);
-// The first day of a timesheet row's month, for asOf.
-QString rowMonth(const QString &alias);
-// asOfPeriod for a statement over one month given as year and month
-// parameters (such as ":yea", ":mnth").
-QString asOfMonth(const QStringList &aliases, const QString &day, const QString &year, const QString &month);
+// The same for the rows of the hours timesheet joined as row, in a statement
+// over one month given as year and month parameters (such as ":yea", ":mnth").
+QString asOfMonth(const QStringList &aliases, const QString &row, const QString &year, const QString &month);
 
 } // namespace sql

@@ -47,7 +47,7 @@ TForm15::TForm15(QObject *parent) : QObject(parent), H_Tabel(new Dataset(DataMod
         QStringLiteral("sum(d30) as sd30,sum(d31) as sd31 from accounts_dep.h_tabel, accounts_dep.erp_person_at person where"),
         // Names as of the row's month (a closed month reads as it was
         // closed); one row per worker, namesakes apart.
-        QStringLiteral("h_tabel.w_id=person.s_code::t_integer and ") + sql::asOfMonth({QStringLiteral("person")}, sql::rowMonth(QStringLiteral("h_tabel")), QStringLiteral(":yea"), QStringLiteral(":mnth"))
+        QStringLiteral("h_tabel.w_id=person.s_code::t_integer and ") + sql::asOfMonth({QStringLiteral("person")}, QStringLiteral("h_tabel"), QStringLiteral(":yea"), QStringLiteral(":mnth"))
             + QStringLiteral(" and month=:mnth and"),
         QStringLiteral("year=:yea group by h_tabel.w_id, fio order by fio, h_tabel.w_id"),
     });

@@ -46,7 +46,7 @@ QStringList timesheetLines(const QString &fields, const QStringList &computed, c
     lines += computed;
     // Names as of the row's month: a closed month reads as it was closed.
     lines += {daySums(), QStringLiteral("from accounts_dep.erp_person_at p, accounts_dep.h_tabel h"),
-              QStringLiteral("where h.w_id=p.id and ") + sql::asOfMonth({QStringLiteral("p")}, sql::rowMonth(QStringLiteral("h")), QStringLiteral(":i_year"), QStringLiteral(":i_month"))
+              QStringLiteral("where h.w_id=p.id and ") + sql::asOfMonth({QStringLiteral("p")}, QStringLiteral("h"), QStringLiteral(":i_year"), QStringLiteral(":i_month"))
                   + QStringLiteral(" and h.year=:i_year and h.month=:i_month") + rows, groups,
               QStringLiteral("order by fio")};
     return lines;

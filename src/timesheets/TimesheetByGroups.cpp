@@ -43,7 +43,7 @@ QStringList groupsQuery(int kind)
         // Names and groups as of the row's month: a closed month reads as it was closed.
         QStringLiteral("from  accounts_dep.erp_person_at p, accounts_dep.h_tabel h, accounts_dep.item_at i"),
         QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1 and h.id_nom=i.id").arg(k),
-        QStringLiteral("and ") + sql::asOfMonth({QStringLiteral("p"), QStringLiteral("i")}, sql::rowMonth(QStringLiteral("h")), QStringLiteral(":i_year"),
+        QStringLiteral("and ") + sql::asOfMonth({QStringLiteral("p"), QStringLiteral("i")}, QStringLiteral("h"), QStringLiteral(":i_year"),
                            QStringLiteral(":i_month")),
         QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption"),
         // Groups may share a name: each group's rows stay together.
