@@ -406,6 +406,52 @@ private slots:
         QCOMPARE(afterPrint, QStringLiteral("Excel"));
         QVERIFY(program->dialogs.shownDialogs.contains(QStringLiteral("Form19")));
     }
+
+    // Two workers of one name: two rows in the payroll's grid and workbook and
+    // in the shift timesheet's workbook (its printout's rows), each with its
+    // own pay and hours, not one row of both.
+    void namesakesAreTwoRows()
+    {
+        const QString name = value(QStringLiteral("select fio from accounts_dep.person where id=%1").arg(a)).toString();
+        const qint64 twin = value(QStringLiteral("insert into accounts_dep.person (fio, s_staffpos_hl) values ('%1', 'Маляр') returning id")
+                                      .arg(name)).toLongLong();
+        fatigueLine(twin, groupP, 7777, 0, 7, 100, 20);
+        rebuild::rebuildBoth(*DataModule6, 3, 2024);
+        const auto named = [&](const QJsonArray &sheet, int nameColumn, int valueColumn) {
+            QStringList rows;
+            for (const auto &r : sheet)
+                if (r.toArray().at(nameColumn).toString().trimmed() == name)
+                    rows.append(r.toArray().at(valueColumn).toVariant().toString());
+            rows.sort();
+            return rows;
+        };
+        openFromMenu("N23", Form30, [&] {
+            chooseMarch(Form30->ComboBox1, Form30->cb_year);
+            Form30->monthChanged();
+            QStringList grid;
+            GroupingModel *grouped = Form30->DBGridEh1->groupingModel();
+            DatasetModel *source = Form30->DBGridEh1->datasetModel();
+            for (int r = 0; r < grouped->rowCount(); ++r)
+                if (grouped->rowKind(r) == GroupingModel::RowKind::Data
+                    && grouped->index(r, source->columnOf(QStringLiteral("fio"))).data().toString().trimmed() == name)
+                    grid.append(grouped->index(r, source->columnOf(QStringLiteral("sum_all"))).data().toString());
+            grid.sort();
+            // a: 1488 in P and 300 in Q; the namesake: 700 in P.
+            QCOMPARE(grid, (QStringList{QStringLiteral("1488,00"), QStringLiteral("300,00"), QStringLiteral("700,00")}));
+            click(Form30->Button2);
+            QCOMPARE(named(workbookRows(sharedExcelWriter().savedFiles().last()), 1, 2),
+                     (QStringList{QStringLiteral("1488"), QStringLiteral("300"), QStringLiteral("700")}));
+        });
+        openFromMenu("N13", Form19, [&] {
+            Form19->ComboBox1->setCurrentIndex(2);
+            Form19->ComboBox2->setCurrentIndex(Form19->ComboBox2->findText(QStringLiteral("2024")));
+            Form19->monthChanged();
+            click(Form19->Button2);
+            // Their month's hours: a's 10 + 2 + 3 on the 4th, the namesake's 7.
+            QCOMPARE(named(workbookRows(sharedExcelWriter().savedFiles().last()), 0, 32),
+                     (QStringList{QStringLiteral("15"), QStringLiteral("7")}));
+        });
+    }
 };
 
 QTEST_MAIN(TestGrouped)
