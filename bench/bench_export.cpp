@@ -7,6 +7,7 @@
 #include "PlantGenerator.h"
 #include "Timing.h"
 
+#include "app/AccessCodes.h"
 #include "app/ConnectionSettings.h"
 #include "app/MonthExport.h"
 #include "app/Startup.h"
@@ -15,6 +16,7 @@
 #include "data/Dataset.h"
 #include "reports/PrintLayouts.h"
 #include "reports/SummaryReports.h"
+#include "timesheets/MonthClosing.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
@@ -90,9 +92,9 @@ int main(int argc, char *argv[])
         return times;
     };
     const QVector<double> open = exports() + reports();
-    module.lookUp(QStringLiteral("insert into accounts_dep.closed_month (year, month, closed_by) values (%1, %2, 'bench') "
-                                 "returning year as v").arg(year).arg(month),
-                  QStringLiteral("v"));
+    // Closed as the program closes it: by the administrator's session.
+    access_codes::signIn(module, QStringLiteral("0482"));
+    closing::close(module, month, year);
     const QVector<double> closed = exports() + reports();
     QStringList ratio;
     for (int i = 0; i < open.size(); ++i)

@@ -16,7 +16,7 @@ create table if not exists accounts_dep.closed_month (
 
 -- Refuses a write dated in a closed month, saying which and what to do.
 create or replace function accounts_dep.refuse_closed_month(y integer, m integer) returns void
-language plpgsql as $$
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
     if exists (select 1 from accounts_dep.closed_month c where c.year = y and c.month = m) then
         raise exception 'Месяц закрыт для изменений: %.%. Записи, строки хоз. работ и табель этого месяца больше не меняются. Обратитесь к администратору.',
@@ -31,10 +31,10 @@ $$;
 -- close and a later one sees the month closed. One lock: no deadlock between
 -- a close and the writers' own row and table locks.
 create or replace function accounts_dep.month_close_lock_key() returns bigint
-language sql immutable as $$ select 7317202612 $$;
+language sql immutable set search_path = pg_catalog, pg_temp as $$ select 7317202612 $$;
 
 create or replace function accounts_dep.guard_closed_month() returns trigger
-language plpgsql as $$
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 declare
     before_row jsonb := case when TG_OP <> 'INSERT' then to_jsonb(old) end;
     after_row  jsonb := case when TG_OP <> 'DELETE' then to_jsonb(new) end;
@@ -101,18 +101,18 @@ create table if not exists accounts_dep.change_log (
     old_values  jsonb,
     new_values  jsonb
 );
--- Who wrote it, for every kind of row logged: the station the client names on
--- each connection, else the client's address; the role set after login.
+-- Who wrote it, for every kind of row logged: the station named at sign-in
+-- (else the one the client names, else its address); the role the server
+-- gave the session at sign-in, which no setting of the session can change.
 alter table accounts_dep.change_log
-    alter column station set default coalesce(nullif(current_setting('smena.station', true), ''),
-                                              host(inet_client_addr()), 'сервер'),
-    alter column role set default nullif(current_setting('smena.role', true), '');
+    alter column station set default accounts_dep.session_station(),
+    alter column role set default accounts_dep.role_spoken(accounts_dep.session_role_key());
 create index if not exists change_log_day_idx on accounts_dep.change_log (day);
 create index if not exists change_log_old_day_idx on accounts_dep.change_log (old_day);
 create index if not exists change_log_row_idx on accounts_dep.change_log (table_name, row_id);
 
 create or replace function accounts_dep.log_change() returns trigger
-language plpgsql as $$
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 declare
     before_row jsonb := case when TG_OP <> 'INSERT' then to_jsonb(old) end;
     after_row  jsonb := case when TG_OP <> 'DELETE' then to_jsonb(new) end;
@@ -142,7 +142,7 @@ create trigger fatigue_history after insert or update or delete on accounts_dep.
 -- their names, dates day first, amounts with a decimal comma, flags as да/нет.
 -- A row gone since keeps its number.
 create or replace function accounts_dep.change_value(field text, v jsonb) returns text
-language sql stable as $$
+language sql stable set search_path = pg_catalog, pg_temp as $$
     select case
         when v is null or jsonb_typeof(v) = 'null' then '—'
         when field in ('w_id', 'id_p') then
@@ -173,7 +173,7 @@ $$;
 -- (columns without a name of their own under the column's), or the named
 -- fields of an added or a deleted row; in the order the editor shows them.
 create or replace function accounts_dep.change_text(before_row jsonb, after_row jsonb) returns text
-language sql stable as $$
+language sql stable set search_path = pg_catalog, pg_temp as $$
     select string_agg(
                case when before_row is null then format('%s: %s', f.label, accounts_dep.change_value(f.field, after_row -> f.field))
                     when after_row is null then format('%s: %s', f.label, accounts_dep.change_value(f.field, before_row -> f.field))
@@ -198,7 +198,7 @@ $$;
 
 -- The history is only added to.
 create or replace function accounts_dep.keep_history() returns trigger
-language plpgsql as $$
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
     raise exception 'История изменений не правится и не удаляется.' using errcode = 'P0001';
 end
@@ -212,12 +212,18 @@ create trigger change_log_kept_whole before truncate on accounts_dep.change_log
 
 ------------------------------------------------------------------------------
 -- Whole-table wipes bypass the row guards and the history: refused once a
--- month is closed (a test database without closed months may still be reset).
+-- month is closed, and always once the guard is installed, for all but the
+-- database's superuser (a database without either may still be reset).
 create or replace function accounts_dep.refuse_truncate() returns trigger
-language plpgsql as $$
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
     if exists (select 1 from accounts_dep.closed_month) then
         raise exception 'Таблица %.% хранит закрытые месяцы и целиком не очищается. Удаляйте строки открытых месяцев по одной.',
+            TG_TABLE_SCHEMA, TG_TABLE_NAME
+            using errcode = 'P0001';
+    end if;
+    if accounts_dep.guard_installed() then
+        raise exception 'Таблица %.% целиком не очищается: удаление каждой её строки остаётся в истории изменений. Удаляйте строки по одной.',
             TG_TABLE_SCHEMA, TG_TABLE_NAME
             using errcode = 'P0001';
     end if;
@@ -249,7 +255,7 @@ create table if not exists accounts_dep.close_state (
 insert into accounts_dep.close_state (id) values (1) on conflict (id) do nothing;
 
 create or replace function accounts_dep.closed_months_changed() returns trigger
-language plpgsql as $$
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
     if TG_WHEN = 'BEFORE' then
         -- Whoever closes or reopens, the saves in flight land first.
@@ -312,7 +318,7 @@ create table if not exists accounts_dep.closed_worker (
 );
 
 create or replace function accounts_dep.snapshot_month(y integer, m integer) returns void
-language plpgsql as $$
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
     insert into accounts_dep.closed_product
     select y, m, i.id, i.marka, i.massa, i.id_class_item, i.nom, i.id_nom from accounts_dep.izdel i
@@ -336,7 +342,7 @@ end
 $$;
 
 create or replace function accounts_dep.snapshot_closed_month() returns trigger
-language plpgsql as $$
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
     perform accounts_dep.snapshot_month(new.year, new.month);
     return null;
@@ -360,7 +366,7 @@ $$;
 -- the closed months, as few ranges as the closed months leave. A function
 -- (not a view) so the planner counts on the few rows it gives, not hundreds.
 create or replace function accounts_dep.open_ranges() returns table (d_from date, d_to date)
-language plpgsql stable rows 2 as $$
+language plpgsql stable rows 2 set search_path = pg_catalog, pg_temp as $$
 begin
     return query
     with c as (
@@ -430,3 +436,85 @@ select g.id_class_item as id_nom,
   from accounts_dep.smena s
   join accounts_dep.izdel_at g on g.id = s.i_id and s.data >= g.d_from and s.data < g.d_to
  group by g.id_class_item, s.w_id, s.data;
+
+------------------------------------------------------------------------------
+-- Closing and reopening, only from an administrator's session; each leaves a
+-- row in the history (with the reason for a reopen), whoever writes.
+
+create or replace function accounts_dep.check_month(y integer, m integer) returns void
+language plpgsql immutable set search_path = pg_catalog, pg_temp as $$
+begin
+    if y is null or m is null or m not between 1 and 12 or y not between 1900 and 9999 then
+        raise exception 'Неверный месяц: %.%. Укажите месяц от 1 до 12 и год из четырёх цифр.', m, y
+            using errcode = '22023';
+    end if;
+end
+$$;
+
+-- True when this call closed the month, false when it was closed already.
+create or replace function accounts_dep.close_month(y integer, m integer) returns boolean
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+begin
+    perform accounts_dep.require_administrator('Закрыть месяц');
+    perform accounts_dep.check_month(y, m);
+    -- Every save in flight holds this lock, shared, to its commit: the close
+    -- waits for them, and saves that come later wait for it and are refused.
+    perform pg_advisory_xact_lock(accounts_dep.month_close_lock_key());
+    insert into accounts_dep.closed_month (year, month, closed_by, closed_at)
+    values (y, m, accounts_dep.session_station(), clock_timestamp())
+    on conflict (year, month) do nothing;
+    return found;
+end
+$$;
+
+-- True when this call opened the month, false when it was not closed.
+create or replace function accounts_dep.reopen_month(y integer, m integer, reason text) returns boolean
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+begin
+    perform accounts_dep.require_administrator('Открыть месяц снова');
+    perform accounts_dep.check_month(y, m);
+    if btrim(coalesce(reason, '')) = '' then
+        raise exception 'Напишите, почему месяц открывается снова: причина останется в истории изменений.'
+            using errcode = '22023';
+    end if;
+    perform set_config('smena.reopen_reason', btrim(reason), true);
+    delete from accounts_dep.closed_month where year = y and month = m;
+    return found;
+end
+$$;
+
+create or replace function accounts_dep.log_closed_month() returns trigger
+language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
+begin
+    if TG_OP = 'INSERT' then
+        insert into accounts_dep.change_log (table_name, action, day, new_values)
+        values (TG_TABLE_NAME, 'I', make_date(new.year, new.month, 1),
+                jsonb_build_object('year', new.year, 'month', new.month));
+    else
+        -- The reason reopen_month was given; none when the row went otherwise.
+        insert into accounts_dep.change_log (table_name, action, day, old_values, new_values)
+        values (TG_TABLE_NAME, 'D', make_date(old.year, old.month, 1),
+                jsonb_build_object('year', old.year, 'month', old.month, 'closed_at', old.closed_at, 'closed_by', old.closed_by),
+                jsonb_build_object('reason', nullif(current_setting('smena.reopen_reason', true), '')));
+    end if;
+    return null;
+end
+$$;
+drop trigger if exists closed_month_history on accounts_dep.closed_month;
+create trigger closed_month_history after insert or delete on accounts_dep.closed_month
+    for each row execute function accounts_dep.log_closed_month();
+
+-- Whether guard.sql has made these guards the stations' account cannot undo:
+-- the guard's objects belong to a role that cannot log in, a trigger on the
+-- server's DDL refuses changes of the guarded tables, and the account asking
+-- is neither a superuser nor a member of the guard's role.
+create or replace function accounts_dep.guard_installed() returns boolean
+language sql stable set search_path = pg_catalog, pg_temp as $$
+    select (select count(*) from pg_event_trigger
+             where evtname in ('smena_guard_ddl', 'smena_guard_drop') and evtenabled <> 'D') = 2
+       and exists (select 1 from pg_class c join pg_roles o on o.oid = c.relowner
+                    where c.oid = 'accounts_dep.closed_month'::regclass and not o.rolcanlogin)
+       and not exists (select 1 from pg_roles r where r.rolname = session_user and r.rolsuper)
+       and not pg_has_role(session_user, (select c.relowner from pg_class c
+                                           where c.oid = 'accounts_dep.closed_month'::regclass), 'MEMBER')
+$$;

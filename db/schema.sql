@@ -121,7 +121,7 @@ values (7777, 'Хоз. работы', '', 6, 0, 7777),
 -- history of changes.
 begin;
 \ir integrity.sql
-\ir closing.sql
 \ir access.sql
+\ir closing.sql
 \ir release.sql
 commit;

@@ -2,45 +2,23 @@
 -- own objects in accounts_dep are created or brought up to date, the timesheet
 -- is repaired, the release is recorded (release.sql: clients of this release
 -- refuse a database without it) and written into accounts_dep.ver so that
--- older clients stop. The ERP's schemas must be there already; they are only read.
--- Safe to run again. As the program's account:
+-- older clients stop. Safe to run again. As the program's account:
 --   psql -h SERVER -U sys -d kedr_erp -f /usr/share/smena/db/upgrade.sql
+-- A database where guard.sql has run is brought up to date by guard.sql
+-- instead, as the database's superuser.
 
 \set ON_ERROR_STOP on
 set client_min_messages = warning;
 
 begin;
 
--- Nothing is created in a database that is not the ERP's.
 do $$
-declare
-    missing text;
 begin
-    select string_agg(t, ', ' order by t) into missing
-      from unnest(array['cmn_contractor.person', 'cmn_classifier.item', 'cmn_gds_and_srv.gds_and_srv',
-                        'hrms_staffpos.staffpos', 'cmn_department.department', 'adm_role.roles']) t
-     where to_regclass(t) is null;
-    if missing is not null then
-        raise exception 'В этой базе нет таблиц учётной системы: %. Укажите базу данных учётной системы (например, kedr_erp); ничего не изменено.', missing;
+    if exists (select 1 from pg_event_trigger where evtname in ('smena_guard_ddl', 'smena_guard_drop')) then
+        raise exception 'В этой базе установлена защита Смены: её обновляет администратор базы данных сценарием guard.sql от имени суперпользователя, например: sudo -u postgres psql -d kedr_erp -f /usr/share/smena/db/guard.sql. Ничего не изменено.';
     end if;
 end $$;
 
-\ir client.sql
-\ir integrity.sql
-\ir closing.sql
-\ir access.sql
-
-\ir release.sql
-
--- The release into ver, so that older clients stop. Never lowered, so a newer
--- client's stamp stays.
-insert into accounts_dep.ver (d, t)
-select d, t from accounts_dep.objects_release()
- where not exists (select 1 from accounts_dep.ver);
-update accounts_dep.ver v
-   set d = r.d, t = r.t
-  from accounts_dep.objects_release() r
- where v.id = (select min(id) from accounts_dep.ver)
-   and (coalesce(v.d, 0), coalesce(v.t, 0)) < (r.d, r.t);
+\ir objects.sql
 
 commit;

@@ -1,4 +1,4 @@
-// The plant's own access codes: checked and set against salted hashes in the database.
+// Access codes: checked and set by the server, which keeps only salted hashes.
 #pragma once
 
 #include "app/Roles.h"
@@ -11,9 +11,24 @@ class TDataModule6;
 
 namespace access_codes {
 
-// The role the code (already trimmed) signs in as: a role with a code of its
-// own answers only to that code, a role without one to its built-in code.
-Role roleForCode(TDataModule6 &module, const QString &code);
+// The server's answer to a code: the role (None: refused), and how long it
+// will wait before it answers the next code (after several wrong ones in a
+// row, from any station).
+struct SignIn
+{
+    Role role = Role::None;
+    int waitMs = 0;
+};
+
+// Sends the code to the server, which answers with the role it opens: a role
+// with a code of its own answers only to that code, a role without one to
+// its built-in code. A right code makes the module's connection (and any it
+// reconnects to) the role's session, under which the history records writes
+// and which may close months and set codes when it is the administrator's.
+SignIn signIn(TDataModule6 &module, const QString &code);
+
+// Milliseconds until the server answers the next code (0: at once).
+int waitMs(TDataModule6 &module);
 
 // Roles that have a code of their own.
 QVector<Role> rolesWithOwnCode(TDataModule6 &module);
@@ -30,9 +45,10 @@ private:
 };
 
 // Gives the role the code (trimmed, as the login trims what is typed): only a
-// salted hash is stored; the change goes into the history. Throws Refused for
-// an empty, short or too long code or one another role already signs in with.
-void setCode(TDataModule6 &module, Role role, const QString &code, const QString &changedBy);
+// salted hash is stored; the change goes into the history. Only a session
+// signed in as the administrator may; the server checks it. Throws Refused
+// for an empty, short or too long code or one another role already signs in with.
+void setCode(TDataModule6 &module, Role role, const QString &code);
 
 // The shortest code accepted, and the longest in UTF-8 bytes (all bcrypt reads).
 constexpr int MinimumLength = 4;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSysInfo>
 #include <QVBoxLayout>
 
 AccessCodesWindow *FormAccessCodes = nullptr;
@@ -91,7 +90,7 @@ void AccessCodesWindow::save()
     }
     const auto role = Role(ComboRole->currentData().toInt());
     try {
-        access_codes::setCode(*DataModule6, role, EditCode->text(), QSysInfo::machineHostName());
+        access_codes::setCode(*DataModule6, role, EditCode->text());
     } catch (const access_codes::Refused &refused) {
         dialogs::error(refused.text(), this);
         return;

@@ -49,6 +49,14 @@ QString refusal(Connection &connection, const BuildStamp &program)
     if (release && !isEarlier(*release, program))
         return {};
     const QString where = connection.connectionString();
+    // A guarded database is brought up to date by its superuser, with guard.sql.
+    Dataset guarded(&connection);
+    guarded.setSql(QStringLiteral("select count(*) as n from pg_event_trigger where evtname = 'smena_guard_ddl'"));
+    guarded.open();
+    if (guarded.asInt(QStringLiteral("n")) > 0)
+        return QStringLiteral("База данных не обновлена до версии этой программы. Администратор базы данных должен один раз "
+                              "выполнить от имени суперпользователя: psql -h %1 -U postgres -d %2 -f /usr/share/smena/db/guard.sql")
+            .arg(keyword(where, QStringLiteral("SERVER")), keyword(where, QStringLiteral("DATABASE")));
     return QStringLiteral("База данных не обновлена до версии этой программы. Администратор должен один раз выполнить: "
                           "psql -h %1 -U sys -d %2 -f /usr/share/smena/db/upgrade.sql")
         .arg(keyword(where, QStringLiteral("SERVER")), keyword(where, QStringLiteral("DATABASE")));

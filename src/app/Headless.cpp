@@ -5,6 +5,7 @@
 #include "app/DatabaseRelease.h"
 #include "app/MonthExport.h"
 #include "app/AccessCodes.h"
+#include "app/ConsoleInput.h"
 #include "app/Roles.h"
 #include "app/Startup.h"
 #include "data/Connection.h"
@@ -24,7 +25,6 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMap>
-#include <QSysInfo>
 #include <QTextStream>
 
 #include <cstring>
@@ -161,10 +161,11 @@ bool isHeadlessCall(int argc, char **argv)
 namespace {
 
 // Nothing is asked here: an administrator's code comes from the environment,
-// checked as the login checks it (the plant's own code where it has one).
+// sent to the server as the login sends it (which also waits after wrong
+// codes, and makes this session the administrator's).
 bool signedInAsAdministrator(TDataModule6 &module)
 {
-    return access_codes::roleForCode(module, qEnvironmentVariable("SMENA_ACCESS_CODE").trimmed()) == Role::Administrator;
+    return access_codes::signIn(module, qEnvironmentVariable("SMENA_ACCESS_CODE").trimmed()).role == Role::Administrator;
 }
 
 const char *const Usage =
@@ -179,9 +180,10 @@ const char *const Usage =
     "  smena --report ОТЧЁТ С ПО ФАЙЛ.pdf [база сервер] [--kind all|finished|blanks]\n"
     "        ОТЧЁТ: workers, products, workers-detail, products-detail; даты ДД.ММ.ГГГГ, день ПО не входит\n"
     "  smena --close МЕСЯЦ ГОД [база сервер] [--force]   закрыть месяц (код администратора в SMENA_ACCESS_CODE)\n"
-    "  smena --reopen МЕСЯЦ ГОД [база сервер]           открыть месяц снова (код администратора в SMENA_ACCESS_CODE)\n"
+    "  smena --reopen МЕСЯЦ ГОД [база сервер] --reason ПРИЧИНА   открыть месяц снова (код администратора в SMENA_ACCESS_CODE)\n"
     "  smena --history МЕСЯЦ ГОД [база сервер]          изменения месяца, через табуляцию\n"
-    "  smena --set-code РОЛЬ [база сервер]   новый код роли со стандартного ввода (код администратора в SMENA_ACCESS_CODE)\n"
+    "  smena --set-code РОЛЬ [база сервер]   новый код роли со стандартного ввода, не показывая его\n"
+    "        (код администратора в SMENA_ACCESS_CODE)\n"
     "        РОЛЬ: admin, office, foreman, warehouse\n"
     "  smena --help                        эта справка\n";
 
@@ -242,6 +244,13 @@ int runMonthMode(int argc, char **argv)
     const bool checking = mode == QLatin1String(CheckFlag);
     // Closing anyway, though the month has unfinished work: --close alone.
     const bool force = mode == QLatin1String(CloseFlag) && args.removeAll(QStringLiteral("--force")) > 0;
+    // Why a closed month is opened again, for the history: --reopen alone.
+    QString reason;
+    const qsizetype reasonAt = args.indexOf(QStringLiteral("--reason"));
+    if (mode == QLatin1String(ReopenFlag) && reasonAt > 1 && reasonAt + 1 < args.size()) {
+        reason = args.at(reasonAt + 1).trimmed();
+        args.remove(reasonAt, 2);
+    }
     const QString stray = strayOption(args.mid(2), mode);
     bool monthOk = false;
     bool yearOk = false;
@@ -250,8 +259,19 @@ int runMonthMode(int argc, char **argv)
     if (!stray.isEmpty() || !monthOk || !yearOk || month < 1 || month > 12 || year < 1900 || year > 9999
         || args.size() > 6)
         return refuse(err, stray,
-                      QStringLiteral("Использование: smena %1 МЕСЯЦ ГОД [база сервер]%2\nНапример: smena %1 3 2024")
-                          .arg(mode, mode == QLatin1String(CloseFlag) ? QStringLiteral(" [--force]") : QString()));
+                      QStringLiteral("Использование: smena %1 МЕСЯЦ ГОД [база сервер]%2\nНапример: smena %1 3 2024%3")
+                          .arg(mode,
+                               mode == QLatin1String(CloseFlag)    ? QStringLiteral(" [--force]")
+                               : mode == QLatin1String(ReopenFlag) ? QStringLiteral(" --reason ПРИЧИНА")
+                                                                   : QString(),
+                               mode == QLatin1String(ReopenFlag) ? QStringLiteral(" --reason \"ошибка в записях\"")
+                                                                 : QString()));
+    if (mode == QLatin1String(ReopenFlag) && reason.isEmpty())
+        return refuse(err, {},
+                      QStringLiteral("Напишите, почему месяц открывается снова: причина останется в истории изменений.\n"
+                                     "Например: smena --reopen %1 %2 --reason \"ошибка в записях\"")
+                          .arg(month)
+                          .arg(year));
     const QString period = closing::monthText(month, year);
     try {
         TDataModule6 module;
@@ -268,9 +288,8 @@ int runMonthMode(int argc, char **argv)
                     << Qt::endl;
                 return 2;
             }
-            module.ADO_DB->setRole(roles::roleName(Role::Administrator));
             if (mode == QLatin1String(ReopenFlag)) {
-                closing::reopen(module, month, year);
+                closing::reopen(module, month, year, reason);
                 out << "Месяц " << period << " открыт для изменений." << Qt::endl;
                 return 0;
             }
@@ -282,8 +301,10 @@ int runMonthMode(int argc, char **argv)
                 out << "Закрыть всё равно: smena --close " << month << ' ' << year << " --force" << Qt::endl;
                 return 1;
             }
-            closing::close(module, month, year, QSysInfo::machineHostName());
+            closing::close(module, month, year);
             out << "Месяц " << period << " закрыт для изменений." << Qt::endl;
+            if (!closing::guardInstalled(module))
+                err << closing::guardMissingText() << Qt::endl;
             return 0;
         }
         if (checking) {
@@ -469,8 +490,8 @@ int runSetCode(int argc, char **argv)
                                      "Новый код читается со стандартного ввода (первая строка). Например: smena "
                                      "--set-code office < код.txt"));
     // The code never appears on the command line, where other users of the
-    // machine could read it.
-    const QString code = QTextStream(stdin).readLine();
+    // machine could read it, nor on the screen.
+    const QString code = console::readSecretLine(QStringLiteral("Новый код роли %1: ").arg(args.value(0)));
     try {
         TDataModule6 module;
         if (!connect(module, args.value(1), args.value(2), err))
@@ -481,8 +502,7 @@ int runSetCode(int argc, char **argv)
                 << Qt::endl;
             return 2;
         }
-        module.ADO_DB->setRole(roles::roleName(Role::Administrator));
-        access_codes::setCode(module, role, code, QSysInfo::machineHostName());
+        access_codes::setCode(module, role, code);
         out << "Код роли " << args.value(0) << " изменён; прежний код этой роли больше не действует." << Qt::endl;
         return 0;
     } catch (const access_codes::Refused &refused) {

@@ -116,33 +116,41 @@ void TForm23::signIn()
     for (int shift = 1; shift <= 4; ++shift)
         DataModule6->shiftList(shift)->setParam(QStringLiteral("ok"), QString::fromUtf16(marks::Nothing));
 
-    // The plant's own code of a role, or the built-in one where it has none.
-    const Role role = access_codes::roleForCode(*DataModule6, code);
+    // The server may be waiting already (wrong codes from another station,
+    // or from this one before a restart): the window counts down meanwhile
+    // instead of standing frozen, and sends the code when the wait is over.
+    const int before = access_codes::waitMs(*DataModule6);
+    if (before > 0) {
+        waitBeforeNextCode(before);
+        m_pending = true;
+        return;
+    }
+    // The server answers with the plant's own code of a role, or the
+    // built-in one where it has none; it also makes this connection the
+    // role's session for the history.
+    const access_codes::SignIn answer = access_codes::signIn(*DataModule6, code);
+    const Role role = answer.role;
     Form1->N11->menuAction()->setEnabled(role == Role::Administrator);
     if (role == Role::None) {
         // The same words for every wrong code; after several in a row the
-        // window waits before it takes the next, so codes cannot be tried fast.
-        ++m_wrongInARow;
+        // server waits before it answers the next, so codes cannot be tried fast.
         dialogs::error(QStringLiteral("Введены неверные данные."), this);
-        if (m_wrongInARow >= WrongCodesBeforeWait)
-            waitBeforeNextCode();
+        if (answer.waitMs > 0)
+            waitBeforeNextCode(answer.waitMs);
         return;
     }
-    m_wrongInARow = 0;
     Form1->SignedInRole = role;
-    // The history of changes records under which role each write was made.
-    dialogs::guarded([role] { DataModule6->ADO_DB->setRole(roles::roleName(role)); }, this);
     applyRestrictions(role);
     hide();
     dialogs::exec(Form1);
     reject();
 }
 
-void TForm23::waitBeforeNextCode()
+void TForm23::waitBeforeNextCode(int ms)
 {
     m_waiting = true;
     m_pending = false;
-    m_waitEnds = QDeadlineTimer(m_retryDelayMs);
+    m_waitEnds = QDeadlineTimer(ms);
     if (!m_countdown) {
         m_countdown = new QTimer(this);
         m_countdown->setInterval(100);

@@ -33,23 +33,21 @@ public:
     // button, or the journal closing after a sign-in).
     void reject() override;
 
-    // Wrong codes in a row after which each further one makes the window wait.
-    static constexpr int WrongCodesBeforeWait = 5;
+    // While the server waits before answering the next code (after several
+    // wrong ones in a row, from any station), the window counts down and
+    // keeps what is typed.
     bool isWaiting() const { return m_waiting; }
-    void setRetryDelayMs(int ms) { m_retryDelayMs = ms; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void applyRestrictions(Role role);
-    void waitBeforeNextCode();
+    void waitBeforeNextCode(int ms);
     void showWaitLeft();
-    int m_wrongInARow = 0;
     bool m_waiting = false;
     // A code sent while the window waits is answered when the wait ends.
     bool m_pending = false;
-    int m_retryDelayMs = 5000;
     QTimer *m_countdown = nullptr;
     QDeadlineTimer m_waitEnds;
 };

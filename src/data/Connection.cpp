@@ -73,24 +73,29 @@ void Connection::applySessionSettings()
         || !query.exec(QStringLiteral("select set_config('plan_cache_mode', 'force_custom_plan', false) "
                                       "from pg_settings where name = 'plan_cache_mode'")))
         throw DbError(statement::serverMessage(query.lastError()));
-    // The history of changes names the station and the role of each write.
-    query.prepare(QStringLiteral("select set_config('smena.station', ?, false), set_config('smena.role', ?, false)"));
+    // The history of changes names the station of each write.
+    query.prepare(QStringLiteral("select set_config('smena.station', ?, false)"));
     query.addBindValue(QSysInfo::machineHostName());
-    query.addBindValue(m_role);
+    if (!query.exec())
+        throw DbError(statement::serverMessage(query.lastError()));
+    resumeSession();
+}
+
+void Connection::resumeSession()
+{
+    if (m_sessionToken.isEmpty())
+        return;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("select accounts_dep.resume_session(cast(? as uuid))"));
+    query.addBindValue(m_sessionToken);
     if (!query.exec())
         throw DbError(statement::serverMessage(query.lastError()));
 }
 
-void Connection::setRole(const QString &role)
+void Connection::setSessionToken(const QString &token)
 {
-    m_role = role;
-    if (!isOpen())
-        return;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("select set_config('smena.role', ?, false)"));
-    query.addBindValue(role);
-    if (!query.exec())
-        throw DbError(statement::serverMessage(query.lastError()));
+    // The session that signed in holds its role already.
+    m_sessionToken = token;
 }
 
 void Connection::close()

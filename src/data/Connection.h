@@ -77,15 +77,17 @@ public:
     // between the steps of an action).
     void setAfterStatementHook(std::function<void(const QString &)> hook) { m_afterStatement = std::move(hook); }
 
-    // Who writes, as the history of changes records it: the station (this
-    // computer's name, set on every opening) and the role signed in. Kept in
-    // the session, and set again whenever the connection is opened anew.
-    void setRole(const QString &role);
+    // The token the server gave this client's sign-in: whenever the
+    // connection is opened anew, the new session takes the role again with
+    // it, so that the history keeps recording writes under that role. The
+    // station (this computer's name) is named on every opening.
+    void setSessionToken(const QString &token);
 
 private:
     bool ping();
     void reopen();
     void applySessionSettings();
+    void resumeSession();
     void markLost();
     void forgetStatements();
 
@@ -100,5 +102,5 @@ private:
     int m_idleCheckMs = 2000;
     QElapsedTimer m_lastUse;
     std::function<void(const QString &)> m_afterStatement;
-    QString m_role;
+    QString m_sessionToken;
 };

@@ -18,7 +18,6 @@ namespace closing {
 
 namespace {
 QString n(qint64 v) { return sql::integer(v); }
-void closeOnce(TDataModule6 &module, int month, int year, const QString &closedBy);
 } // namespace
 
 QString monthText(int month, int year) { return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year); }
@@ -87,13 +86,13 @@ QStringList unfinished(TDataModule6 &module, int month, int year)
     return lines;
 }
 
-void close(TDataModule6 &module, int month, int year, const QString &closedBy)
+void close(TDataModule6 &module, int month, int year)
 {
     // Should the server still break a deadlock by choosing the close, the
     // close is tried again (each try is short).
     for (int attempt = 1;; ++attempt) {
         try {
-            closeOnce(module, month, year, closedBy);
+            module.DelSmena->execute(QStringLiteral("select accounts_dep.close_month(%1, %2)").arg(n(year), n(month)));
             return;
         } catch (const DbError &e) {
             if (!db::isDeadlock(e) || attempt == 50)
@@ -103,28 +102,24 @@ void close(TDataModule6 &module, int month, int year, const QString &closedBy)
     }
 }
 
-namespace {
-void closeOnce(TDataModule6 &module, int month, int year, const QString &closedBy)
+void reopen(TDataModule6 &module, int month, int year, const QString &reason)
 {
-    db::transaction(*module.ADO_DB, [&] {
-        // Every save in flight holds this lock, shared, to its commit: the
-        // close waits for them, and saves that come later wait for the close
-        // and are then refused.
-        module.DelSmena->execute(QStringLiteral("select pg_advisory_xact_lock(accounts_dep.month_close_lock_key())"));
-        // The moment it holds the lock: every save before it has committed.
-        module.DelSmena->execute(QStringLiteral("insert into accounts_dep.closed_month (year, month, closed_by, closed_at) values (")
-                                 + n(year) + QStringLiteral(", ") + n(month) + QStringLiteral(", ") + sql::quote(closedBy)
-                                 + QStringLiteral(", clock_timestamp()) on conflict (year, month) do nothing"));
-    });
+    module.DelSmena->execute(QStringLiteral("select accounts_dep.reopen_month(%1, %2, %3)")
+                                 .arg(n(year), n(month), sql::quote(reason.trimmed())));
 }
-} // namespace
 
-void reopen(TDataModule6 &module, int month, int year)
+bool guardInstalled(TDataModule6 &module)
 {
-    db::transaction(*module.ADO_DB, [&] {
-        module.DelSmena->execute(QStringLiteral("delete from accounts_dep.closed_month where year=") + n(year)
-                                 + QStringLiteral(" and month=") + n(month));
-    });
+    return module.lookUp(QStringLiteral("select accounts_dep.guard_installed()::int as installed"), QStringLiteral("installed"))
+               .toInt()
+           == 1;
+}
+
+QString guardMissingText()
+{
+    return QStringLiteral("Защита закрытых месяцев в этой базе не установлена: любой, кто знает пароль программы, может "
+                          "обойти её из psql. Администратор базы данных устанавливает её один раз: sudo -u postgres psql "
+                          "-d kedr_erp -f /usr/share/smena/db/guard.sql");
 }
 
 } // namespace closing

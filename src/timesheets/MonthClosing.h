@@ -24,9 +24,18 @@ QVector<QPair<int, int>> closedMonths(TDataModule6 &module);
 QStringList unfinished(TDataModule6 &module, int month, int year);
 
 // Closes the month: waits for saves in flight (each lands wholly before the
-// close or is refused wholly after it). closedBy names who closed it.
-void close(TDataModule6 &module, int month, int year, const QString &closedBy);
-void reopen(TDataModule6 &module, int month, int year);
+// close or is refused wholly after it). The server closes it only for a
+// session signed in as the administrator, and writes who and when into the
+// history.
+void close(TDataModule6 &module, int month, int year);
+// Opens it again, for the administrator's session only; the reason (not
+// blank) goes into the history.
+void reopen(TDataModule6 &module, int month, int year, const QString &reason);
+// Whether the database's superuser installed the guard that the stations'
+// own account cannot undo (db/guard.sql).
+bool guardInstalled(TDataModule6 &module);
+// What to say where the guard is missing, in Russian.
+QString guardMissingText();
 
 // "03.2024".
 QString monthText(int month, int year);

@@ -12,10 +12,11 @@
 #include <QDate>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSysInfo>
 #include <QVBoxLayout>
 
 MonthClosingWindow *FormCloseMonth = nullptr;
@@ -37,6 +38,14 @@ MonthClosingWindow::MonthClosingWindow(QWidget *parent) : QDialog(parent)
     LabelState->setFont(bold);
     LabelClosed = widgets::named(new QLabel(this), "LabelClosed");
     LabelClosed->setWordWrap(true);
+    EditReason = widgets::named(new QLineEdit(this), "EditReason");
+    EditReason->setMaxLength(500);
+    EditReason->setPlaceholderText(QStringLiteral("нужна, чтобы открыть закрытый месяц"));
+    LabelGuard = widgets::named(new QLabel(this), "LabelGuard");
+    LabelGuard->setWordWrap(true);
+    LabelGuard->setStyleSheet(QStringLiteral("color: #a00000"));
+    LabelGuard->setText(closing::guardMissingText());
+    LabelGuard->hide();
     ButtonClose = widgets::makeButton(this, "ButtonClose", QStringLiteral("Закрыть месяц"));
     ButtonReopen = widgets::makeButton(this, "ButtonReopen", QStringLiteral("Открыть месяц"));
     ButtonExit = widgets::makeButton(this, "ButtonExit", QStringLiteral("Выход"));
@@ -52,9 +61,13 @@ MonthClosingWindow::MonthClosingWindow(QWidget *parent) : QDialog(parent)
     layout->addLayout(choice);
     layout->addWidget(LabelState);
     layout->addWidget(LabelClosed);
+    auto *reason = new QFormLayout;
+    reason->addRow(QStringLiteral("Причина открытия:"), EditReason);
+    layout->addLayout(reason);
+    layout->addWidget(LabelGuard);
     layout->addStretch(1);
     layout->addLayout(widgets::buttonBar({ButtonClose, ButtonReopen}, {ButtonExit}));
-    setFixedSize(420, 200);
+    setFixedSize(440, 270);
 
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { dialogs::guarded([this] { showState(); }, this); });
     connect(SpinYear, qOverload<int>(&QSpinBox::valueChanged), this, [this] { dialogs::guarded([this] { showState(); }, this); });
@@ -100,6 +113,10 @@ void MonthClosingWindow::showState()
                                           : QStringLiteral("Закрыты: ") + months.join(QStringLiteral(", ")));
     ButtonClose->setEnabled(!closed);
     ButtonReopen->setEnabled(closed);
+    EditReason->setEnabled(closed);
+    // Said, not implied: where the guard is missing, a close only holds
+    // against the program itself.
+    LabelGuard->setVisible(!closing::guardInstalled(*DataModule6));
 }
 
 void MonthClosingWindow::closeMonth()
@@ -117,7 +134,7 @@ void MonthClosingWindow::closeMonth()
                          this)
         != dialogs::Answer::Yes)
         return;
-    closing::close(*DataModule6, month(), year(), QSysInfo::machineHostName());
+    closing::close(*DataModule6, month(), year());
     showState();
     dialogs::message(QStringLiteral("Месяц %1 закрыт для изменений.").arg(which), QStringLiteral("Закрытие месяца"),
                      dialogs::Icon::Information, dialogs::Buttons::Ok, this);
@@ -126,10 +143,20 @@ void MonthClosingWindow::closeMonth()
 void MonthClosingWindow::reopenMonth()
 {
     const QString which = closing::monthText(month(), year());
+    const QString reason = EditReason->text().trimmed();
+    if (reason.isEmpty()) {
+        dialogs::error(QStringLiteral("Напишите в поле «Причина открытия», почему месяц %1 открывается снова: "
+                                      "причина останется в истории изменений.")
+                           .arg(which),
+                       this);
+        EditReason->setFocus();
+        return;
+    }
     if (dialogs::message(QStringLiteral("Открыть месяц %1 для изменений?").arg(which), QStringLiteral("Закрытие месяца"),
                          dialogs::Icon::Question, dialogs::Buttons::YesNo, this)
         != dialogs::Answer::Yes)
         return;
-    closing::reopen(*DataModule6, month(), year());
+    closing::reopen(*DataModule6, month(), year(), reason);
+    EditReason->clear();
     showState();
 }

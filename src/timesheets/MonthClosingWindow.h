@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -24,6 +25,8 @@ public:
     QSpinBox *SpinYear;
     QLabel *LabelState;
     QLabel *LabelClosed;
+    QLineEdit *EditReason;     // why a closed month is opened again
+    QLabel *LabelGuard;        // shown where the database's guard is missing
     QPushButton *ButtonClose;  // "Закрыть месяц"
     QPushButton *ButtonReopen; // "Открыть месяц"
     QPushButton *ButtonExit;   // "Выход"

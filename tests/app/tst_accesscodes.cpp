@@ -72,15 +72,13 @@ Role signInAs(const TestDatabase &db, const QString &code, QStringList *messages
     return dialogs.shownDialogs.contains(QStringLiteral("Form1")) ? program.journal->SignedInRole : Role::None;
 }
 
-// The whole database as pg_dump writes it.
+// The whole database as pg_dump writes it, read by the superuser (the
+// stations' account may not read the codes' table at all).
 QByteArray dump(const TestDatabase &db)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("wobtlax"));
-    p.setProcessEnvironment(env);
     p.start(QStringLiteral("pg_dump"), {QStringLiteral("-h"), db.socket(), QStringLiteral("-p"), QStringLiteral("5432"),
-                                        QStringLiteral("-U"), QStringLiteral("sys"), QStringLiteral("-d"), db.name()});
+                                        QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), db.name()});
     p.waitForFinished(60000);
     return p.readAllStandardOutput();
 }
@@ -128,7 +126,7 @@ private slots:
         }
 
         // Only a salted hash is kept; the change is in the history, without it.
-        QVERIFY(queryValue(db, "select code_hash from accounts_dep.access_code where role='office'").toString().startsWith("$2a$10$"));
+        QVERIFY(superValue(db, "select code_hash from accounts_dep.access_code where role='office'").toString().startsWith("$2a$10$"));
         QVERIFY(!dump(db).contains("ceh-1742"));
         QVERIFY(dump(db).contains("access_code"));
         QCOMPARE(queryValue(db, "select role || ' ' || action || ' ' || (new_values->>'role') from accounts_dep.change_log "
@@ -189,8 +187,9 @@ private slots:
         bool waited = false;
         {
             auto module = connectedDataModule(db);
+            QCOMPARE(access_codes::signIn(*module, QStringLiteral("0482")).role, Role::Administrator);
             db::transaction(*module->ADO_DB, [&] {
-                access_codes::setCode(*module, Role::Office, QStringLiteral("ceh-1742"), QStringLiteral("первый"));
+                access_codes::setCode(*module, Role::Office, QStringLiteral("ceh-1742"));
                 startSetCode(second, db, QStringLiteral("foreman"), QStringLiteral("ceh-1742\n"), QStringLiteral("0482"));
                 QElapsedTimer clock;
                 clock.start();
@@ -205,52 +204,49 @@ private slots:
         QVERIFY2(waited, "the second change did not wait for the first");
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("другой роли")), qPrintable(r.err));
-        QCOMPARE(queryValue(db, "select string_agg(role, ',') from accounts_dep.access_code").toString(), QStringLiteral("office"));
+        QCOMPARE(superValue(db, "select string_agg(role, ',') from accounts_dep.access_code").toString(), QStringLiteral("office"));
         QCOMPARE(signInAs(db, QStringLiteral("ceh-1742")), Role::Office);
         QCOMPARE(signInAs(db, QStringLiteral("brovink")), Role::Foreman);
     }
 
-    // A database never brought up to this release: the built-in codes, and
-    // setting one says what the database needs instead of the server's error.
-    void databaseWithoutOwnCodes()
-    {
-        TestDatabase db(TestDatabase::Content::Demo);
-        execSql(db, QStringLiteral("drop table accounts_dep.access_code"));
-        QCOMPARE(signInAs(db, QStringLiteral("vikrel")), Role::Office);
-        const Result r = setCode(db, QStringLiteral("office"), QStringLiteral("ceh-1742\n"), QStringLiteral("0482"));
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("её нужно обновить сценарием /usr/share/smena/db/upgrade.sql")), qPrintable(r.err));
-    }
-
+    // After five wrong codes in a row the server waits before it answers the
+    // next, and the window counts down meanwhile; a client started anew
+    // does not start afresh, and the right code gets in once the wait is over.
     void wrongCodesMakeTheLoginWait()
     {
         TestDatabase db(TestDatabase::Content::Demo);
+        superExec(db, QStringLiteral("update accounts_dep.sign_in_rule set wait = '3 s'"));
+        constexpr int FreeTries = 5;
         ScriptedDialogs dialogs;
-        RunningProgram program(db);
-        Form23->setRetryDelayMs(1500);
-        for (int i = 1; i <= TForm23::WrongCodesBeforeWait; ++i) {
-            QVERIFY(!Form23->isWaiting());
-            Form23->Edit1->clear();
-            QTest::keyClicks(Form23->Edit1, QStringLiteral("guess%1").arg(i));
-            QTest::keyClick(Form23->Edit1, Qt::Key_Return);
+        {
+            RunningProgram program(db);
+            for (int i = 1; i <= FreeTries; ++i) {
+                QVERIFY(!Form23->isWaiting());
+                Form23->Edit1->clear();
+                QTest::keyClicks(Form23->Edit1, QStringLiteral("guess%1").arg(i));
+                QTest::keyClick(Form23->Edit1, Qt::Key_Return);
+            }
+            QCOMPARE(dialogs.texts(), QStringList(FreeTries, Wrong));
+            QVERIFY(Form23->isWaiting());
+            QCOMPARE(Form23->Button1->text(), QStringLiteral("Подождите 3 с"));
+            QTest::qWait(20);
+            screenshot(Form23, QStringLiteral("login-wait"));
         }
-        QCOMPARE(dialogs.texts(), QStringList(TForm23::WrongCodesBeforeWait, Wrong));
-        QVERIFY(Form23->isWaiting());
-        // The wait counts down on the button, and what is typed meanwhile is
-        // kept: the right code and its Enter are answered when the wait ends,
-        // not before and not never.
-        QCOMPARE(Form23->Button1->text(), QStringLiteral("Подождите 2 с"));
-        QTest::qWait(20);
-        screenshot(Form23, QStringLiteral("login-wait"));
+        // The program is closed and started again at once.
+        RunningProgram program(db);
+        QVERIFY(!Form23->isWaiting());
+        // What is typed during the wait is kept: the right code and its Enter
+        // are answered when the wait ends, not before and not never.
         QTest::keyClicks(Form23->Edit1, QStringLiteral("0482"));
-        QCOMPARE(Form23->Edit1->text(), QStringLiteral("0482"));
         QTest::keyClick(Form23->Edit1, Qt::Key_Return);
-        QCOMPARE(dialogs.messages.size(), TForm23::WrongCodesBeforeWait);
+        QVERIFY(Form23->isWaiting());
+        QVERIFY(Form23->Button1->text().startsWith(QStringLiteral("Подождите")));
+        QCOMPARE(Form23->Edit1->text(), QStringLiteral("0482"));
         QVERIFY(dialogs.shownDialogs.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shownDialogs, QStringList{"Form1"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shownDialogs, QStringList{"Form1"}, 10000);
         QVERIFY(!Form23->isWaiting());
         QCOMPARE(Form23->Button1->text(), QStringLiteral("Вход"));
-        QCOMPARE(dialogs.messages.size(), TForm23::WrongCodesBeforeWait);
+        QCOMPARE(dialogs.messages.size(), FreeTries);
         QCOMPARE(program.journal->SignedInRole, Role::Administrator);
     }
 };

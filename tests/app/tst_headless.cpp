@@ -113,8 +113,8 @@ private slots:
         QFETCH(QString, release);
         TestDatabase db(release.isEmpty() ? TestDatabase::Content::OlderPlant : TestDatabase::Content::Demo);
         if (!release.isEmpty()) {
-            execSql(db, QStringLiteral("create or replace function accounts_dep.objects_release(out d integer, out t integer) "
-                                       "language sql stable as $$ select %1 $$").arg(release));
+            superExec(db, QStringLiteral("create or replace function accounts_dep.objects_release(out d integer, out t integer) "
+                                         "language sql stable as $$ select %1 $$").arg(release));
             execSql(db, QStringLiteral("insert into accounts_dep.ver (d, t) values (%1)").arg(release));
         }
         QTemporaryDir folder;
@@ -129,9 +129,15 @@ private slots:
         const Result r = smena(args + QStringList{db.name(), db.socket()});
         qunsetenv("SMENA_ACCESS_CODE");
         QCOMPARE(r.code, 2);
-        const QString says = QStringLiteral("База данных не обновлена до версии этой программы. Администратор должен один "
-                                            "раз выполнить: psql -h %1 -U sys -d %2 -f /usr/share/smena/db/upgrade.sql\n")
-                                 .arg(db.socket(), db.name());
+        // A guarded database is upgraded by its superuser.
+        const QString says = release.isEmpty()
+                                 ? QStringLiteral("База данных не обновлена до версии этой программы. Администратор должен один "
+                                                  "раз выполнить: psql -h %1 -U sys -d %2 -f /usr/share/smena/db/upgrade.sql\n")
+                                       .arg(db.socket(), db.name())
+                                 : QStringLiteral("База данных не обновлена до версии этой программы. Администратор базы данных "
+                                                  "должен один раз выполнить от имени суперпользователя: psql -h %1 -U postgres "
+                                                  "-d %2 -f /usr/share/smena/db/guard.sql\n")
+                                       .arg(db.socket(), db.name());
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(queryValue(db, state).toString(), before);
@@ -338,7 +344,7 @@ private slots:
 
         Result r;
         if (failure == QLatin1String("server")) {
-            execSql(db, QStringLiteral("alter table accounts_dep.h_tabel rename to h_tabel_gone"));
+            superExec(db, QStringLiteral("alter table accounts_dep.h_tabel rename to h_tabel_gone"));
             r = smena(args);
         } else {
             // Files of this process may grow to 512 bytes, less than any workbook.

@@ -281,7 +281,9 @@ private slots:
         QFETCH(QString, release);
         QFETCH(QString, stored);
         QFETCH(QString, says);
-        TestDatabase db(neverUpgraded ? TestDatabase::Content::OlderPlant : TestDatabase::Content::Demo);
+        // Unguarded, as a plant's database before its superuser ran guard.sql
+        // (the stations' account upgrades it, and may replace the release).
+        TestDatabase db(neverUpgraded ? TestDatabase::Content::OlderPlant : TestDatabase::Content::Unguarded);
         if (!release.isEmpty())
             execSql(db, QStringLiteral("create or replace function accounts_dep.objects_release(out d integer, out t integer) "
                                        "language sql stable as $$ select %1 $$").arg(release));

@@ -321,7 +321,8 @@ private slots:
     // enforced from then on.
     void upgradeScriptRepairsAnOldDatabase()
     {
-        TestDatabase db(TestDatabase::Content::Demo);
+        // A plant's database before the guard: the stations' account upgrades it.
+        TestDatabase db(TestDatabase::Content::Unguarded);
         execSql(db, QStringLiteral("drop index accounts_dep.h_tabel_shift_key; drop index accounts_dep.h_tabel_fatigue_key; "
                                    "alter table accounts_dep.h_tabel drop constraint h_tabel_worker_fk"));
         const QString key = queryValue(db, QStringLiteral("select w_id || ',' || smena || ',' || month || ',' || year "

@@ -188,13 +188,14 @@ private slots:
     void refusedStatementShowsTheServerMessage()
     {
         addRecord(109, 1, Monday, 8, "no");
-        execSql(*db, "create function refuse() returns trigger language plpgsql as $$ "
-                     "begin raise exception 'Запись заблокирована бухгалтерией'; end $$");
-        execSql(*db, "create trigger refuse before delete on accounts_dep.smena for each row execute function refuse()");
+        // Only the database's superuser may add a trigger to the records.
+        superExec(*db, "create function refuse() returns trigger language plpgsql as $$ "
+                       "begin raise exception 'Запись заблокирована бухгалтерией'; end $$");
+        superExec(*db, "create trigger refuse before delete on accounts_dep.smena for each row execute function refuse()");
         showDay(Monday);
         const int rows = journal->ShiftData()->recordCount();
         journal->Button3->click();
-        execSql(*db, "drop trigger refuse on accounts_dep.smena");
+        superExec(*db, "drop trigger refuse on accounts_dep.smena");
         QCOMPARE(dialogs->messages.size(), 2); // the question, then the error
         QVERIFY2(dialogs->messages[1].text.contains(QStringLiteral("Запись заблокирована бухгалтерией")),
                  qPrintable(dialogs->messages[1].text));

@@ -134,6 +134,7 @@ TestDatabase::TestDatabase(Content content, Server server) : m_server(server)
     const QString demo = qEnvironmentVariable("SMENA_TEST_DEMO_TEMPLATE", QStringLiteral("smena_tpl_demo"));
     const QString templ = content == Content::Demo         ? demo
                           : content == Content::OlderPlant ? QStringLiteral("smena_tpl_older")
+                          : content == Content::Unguarded  ? QStringLiteral("smena_tpl_unguarded")
                                                            : QStringLiteral("smena_tpl_schema");
     adminExec(m_server, QStringLiteral("create database %1 template %2").arg(m_name, templ));
 }
@@ -141,6 +142,9 @@ TestDatabase::TestDatabase(Content content, Server server) : m_server(server)
 TestDatabase::~TestDatabase()
 {
     try {
+        // The stations' account may not end a superuser's session.
+        if (QSqlDatabase super = QSqlDatabase::database(QStringLiteral("super_") + m_name, false); super.isValid())
+            super.close();
         adminExec(m_server, QStringLiteral("drop database if exists %1 with (force)").arg(m_name));
     } catch (const std::exception &) {
         // A database left behind goes with the throwaway server.
@@ -191,13 +195,17 @@ SignedIn::SignedIn(const TestDatabase &db, const QString &code) : program(db), j
 }
 
 namespace {
-QSqlDatabase checkConnection(const TestDatabase &db)
+// The check connection as the stations' account, or as the server's superuser.
+QSqlDatabase checkConnection(const TestDatabase &db, bool super = false)
 {
-    const QString name = QStringLiteral("check_") + db.name();
+    const QString name = (super ? QStringLiteral("super_") : QStringLiteral("check_")) + db.name();
     QSqlDatabase c = QSqlDatabase::database(name, false);
     if (!c.isValid()) {
         c = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        c.setDatabaseName(db.connectionString());
+        QString text = db.connectionString();
+        if (super)
+            text.replace(QRegularExpression(QStringLiteral("UID=sys;PWD=[^;]*;")), QStringLiteral("UID=postgres;PWD=;"));
+        c.setDatabaseName(text);
     }
     if (!c.isOpen() && !c.open())
         throw std::runtime_error(c.lastError().text().toStdString());
@@ -216,6 +224,22 @@ void execSql(const TestDatabase &db, const QString &text)
     QSqlQuery q(checkConnection(db));
     if (!q.exec(text))
         throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+}
+
+void superExec(const TestDatabase &db, const QString &text)
+{
+    QSqlQuery q(checkConnection(db, true));
+    if (!q.exec(text))
+        throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+}
+
+QVariant superValue(const TestDatabase &db, const QString &text)
+{
+    QSqlQuery q(checkConnection(db, true));
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.exec(text))
+        throw std::runtime_error((text + ": " + q.lastError().text()).toStdString());
+    return q.next() ? q.value(0) : QVariant();
 }
 
 int insertRecord(const TestDatabase &db, int worker, const QDate &day, int hours, int shift)

@@ -28,8 +28,10 @@ namespace testsupport {
 class TestDatabase
 {
 public:
-    // OlderPlant: the demo as older clients left it, never upgraded (main server only).
-    enum class Content { Schema, Demo, OlderPlant };
+    // OlderPlant: the demo as older clients left it, never upgraded (main
+    // server only). Unguarded: the demo where the database's superuser never
+    // ran guard.sql (main server only); the others have the guard.
+    enum class Content { Schema, Demo, OlderPlant, Unguarded };
     // Main: the server all suites share. Fault: the second server, which the
     // fault tests stop and start (suites using it hold the fault_server lock).
     enum class Server { Main, Fault };
@@ -86,6 +88,10 @@ int insertRecord(const TestDatabase &db, int worker, const QDate &day, int hours
 // that must not go through the code under test).
 void execSql(const TestDatabase &db, const QString &text);
 QVariant queryValue(const TestDatabase &db, const QString &text);
+// The same as the server's superuser: what the stations' account may not
+// read or change (the hashes of the codes, the sign-in rule, the guard).
+void superExec(const TestDatabase &db, const QString &text);
+QVariant superValue(const TestDatabase &db, const QString &text);
 
 // The deadlocks the server breaks in a database from now on. A session
 // reports its own when it ends at the latest, so count() first waits (up to

@@ -76,6 +76,8 @@ class TestClosing : public QObject
             FormCloseMonth->SpinYear->selectAll();
             QTest::keyClicks(FormCloseMonth->SpinYear, QStringLiteral("2030"));
             screenshot(FormCloseMonth, QStringLiteral("close-month"));
+            if (button == &MonthClosingWindow::ButtonReopen)
+                typeText(FormCloseMonth->EditReason, QStringLiteral("исправить выработку"));
             click(FormCloseMonth->*button);
         });
         journal->N25->trigger();
@@ -424,7 +426,7 @@ private slots:
         QVERIFY2(queued, "the close did not wait for the save in flight");
         QVERIFY(closing::isClosed(*DataModule6, 7, 2030));
         QCOMPARE(value("select count(*) from accounts_dep.smena where w_id=112 and data='16.07.2030'").toInt(), 1);
-        closing::reopen(*DataModule6, 7, 2030);
+        closing::reopen(*DataModule6, 7, 2030, QStringLiteral("сохранение перед закрытием проверено"));
     }
 
     // An administrator closes a month while eight stations save into it: each
@@ -466,7 +468,7 @@ private slots:
         QVERIFY2(integrity.sound(), qPrintable(integrity.line()));
         // Nothing dated in November was written after the close.
         QCOMPARE(queryValue(load, QStringLiteral("select count(*) from accounts_dep.change_log c, accounts_dep.closed_month m "
-                                                 "where m.year=2026 and m.month=11 and c.changed_at > m.closed_at "
+                                                 "where m.year=2026 and m.month=11 and c.changed_at > m.closed_at and c.table_name <> 'closed_month' "
                                                  "and (c.day between '01.11.2026' and '30.11.2026' or c.old_day between '01.11.2026' and '30.11.2026')"))
                      .toInt(),
                  0);

@@ -153,7 +153,7 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("Месяц закрыт для изменений")) || said.contains(QStringLiteral("месяц закрыли")),
                  qPrintable(said));
         QCOMPARE(value(QStringLiteral("select kol_vo from accounts_dep.smena where id=%1").arg(id)).toInt(), 10);
-        QCOMPARE(smena(monthArgs("--reopen", day)).code, 0);
+        QCOMPARE(smena(monthArgs("--reopen", day) << QStringLiteral("--reason") << QStringLiteral("проверка")).code, 0);
         execSql(*db, QStringLiteral("delete from accounts_dep.smena where id=%1").arg(id));
     }
 
@@ -252,7 +252,7 @@ private slots:
     // keeps that.
     void reopenedMonthIsLiveAgain()
     {
-        const Result reopened = smena(monthArgs("--reopen", first));
+        const Result reopened = smena(monthArgs("--reopen", first) << QStringLiteral("--reason") << QStringLiteral("справочники поправлены"));
         QVERIFY2(reopened.code == 0, qPrintable(reopened.err));
         const QMap<QString, QString> live = everything();
         QVERIFY(!firstDifference(asClosed, live).isEmpty());
