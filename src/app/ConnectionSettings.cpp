@@ -1,6 +1,8 @@
 // The ODBC connection string, the program's built-in database target and the workstation's file.
 #include "ConnectionSettings.h"
 
+#include "app/Platform.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,7 +19,7 @@ QString builtInServer() { return QStringLiteral(SMENA_DB_SERVER); }
 
 QString connectionString(const QString &database, const QString &server, int port)
 {
-    return QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database
+    return QStringLiteral("DRIVER={") + platform::postgresDriver() + QStringLiteral("};DATABASE=") + database
            + QStringLiteral(";SERVER=") + server
            + QStringLiteral(";PORT=") + QString::number(port) + QStringLiteral(";UID=sys;PWD=") + QStringLiteral("wobtlax") + QStringLiteral(";SSLmode=allow;")
            + QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;")
@@ -28,7 +30,7 @@ QString connectionString(const QString &database, const QString &server, int por
 QString configFile()
 {
     const QString named = qEnvironmentVariable("SMENA_CONFIG");
-    return named.isEmpty() ? QStringLiteral("/etc/smena/smena.conf") : named;
+    return named.isEmpty() ? platform::defaultConfigFile() : named;
 }
 
 namespace {

@@ -7,6 +7,10 @@
 #include <QDateTime>
 #include <QTime>
 
+// Windows' ODBC headers build on its own types.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "app/Platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace {
 
@@ -19,7 +19,9 @@ QString cause(int errorNumber)
 {
     switch (errorNumber) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return QStringLiteral("на диске нет места. Освободите место или выберите другой диск");
     case EFBIG:
         return QStringLiteral("файл больше, чем здесь можно записать. Выберите другой диск или обратитесь к администратору");
@@ -160,14 +162,11 @@ bool OutputFile::commit()
     }
     // On the disk before it takes the old file's place: a crash leaves the
     // one or the other, whole.
-    QFile written(m_path);
-    if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
+    if (!platform::syncFile(m_path)) {
         fail(errno);
         return false;
     }
-    written.close();
-    // rename() replaces the target in one step.
-    if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_final).constData()) != 0) {
+    if (!platform::replaceFile(m_path, m_final)) {
         fail(errno);
         return false;
     }

@@ -6,11 +6,31 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace diagnostics {
 namespace {
+
+// The file-descriptor calls this needs, by their names on each system.
+#ifdef _WIN32
+int openNullDevice() { return ::_open("NUL", _O_WRONLY); }
+int keepCopy(int fd) { return ::_dup(fd); }
+void putBack(int from, int to) { ::_dup2(from, to); }
+void closeDescriptor(int fd) { ::_close(fd); }
+constexpr int StandardError = 2;
+#else
+int openNullDevice() { return ::open("/dev/null", O_WRONLY | O_CLOEXEC); }
+int keepCopy(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+void putBack(int from, int to) { ::dup2(from, to); }
+void closeDescriptor(int fd) { ::close(fd); }
+constexpr int StandardError = STDERR_FILENO;
+#endif
 
 QtMessageHandler g_toolkitHandler = nullptr;
 
@@ -36,12 +56,12 @@ QuietStandardError::QuietStandardError()
         return;
     const int saved = errno;
     std::fflush(stderr);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int null = openNullDevice();
     if (null >= 0) {
-        m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        m_saved = keepCopy(StandardError);
         if (m_saved >= 0)
-            ::dup2(null, STDERR_FILENO);
-        ::close(null);
+            putBack(null, StandardError);
+        closeDescriptor(null);
     }
     errno = saved;
 }
@@ -53,8 +73,8 @@ QuietStandardError::~QuietStandardError()
     // What the library left says why it failed: the caller reads it after.
     const int saved = errno;
     std::fflush(stderr);
-    ::dup2(m_saved, STDERR_FILENO);
-    ::close(m_saved);
+    putBack(m_saved, StandardError);
+    closeDescriptor(m_saved);
     errno = saved;
 }
 
