@@ -76,11 +76,9 @@ Role signInAs(const TestDatabase &db, const QString &code, QStringList *messages
 // stations' account may not read the codes' table at all).
 QByteArray dump(const TestDatabase &db)
 {
-    QProcess p;
-    p.start(QStringLiteral("pg_dump"), {QStringLiteral("-h"), db.socket(), QStringLiteral("-p"), QStringLiteral("5432"),
-                                        QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), db.name()});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
+    return runHost(QStringLiteral("pg_dump"), {QStringLiteral("-h"), db.socket(), QStringLiteral("-p"), QStringLiteral("5432"),
+                                               QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), db.name()})
+        .out;
 }
 
 const QString Wrong = QStringLiteral("Введены неверные данные.");

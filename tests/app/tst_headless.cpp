@@ -263,6 +263,9 @@ private slots:
     }
     void failedWriteKeepsTheFileBefore()
     {
+#ifdef _WIN32
+        QSKIP("Windows has neither /dev/full nor a file size limit for a child process");
+#endif
         QFETCH(QStringList, call);
         QFETCH(QString, target);
         QFETCH(QString, cause);
@@ -277,7 +280,9 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
             old.close();
             // The report is about 140 KiB, the workbook about 8 KiB.
+#ifndef _WIN32
             p.setChildProcessModifier([] { limitFileSize(4096); });
+#endif
         }
         start(p, call + QStringList{file, db.name(), db.socket()});
         const Result r = finish(p);
@@ -347,6 +352,9 @@ private slots:
             superExec(db, QStringLiteral("alter table accounts_dep.h_tabel rename to h_tabel_gone"));
             r = smena(args);
         } else {
+#ifdef _WIN32
+            QSKIP("Windows has no file size limit for a child process");
+#endif
             // Files of this process may grow to 512 bytes, less than any workbook.
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -375,10 +383,7 @@ private slots:
                                 QStringLiteral("finished")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("Детальный отчет по рабочим")), qPrintable(r.out + r.err));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QString body = QString::fromUtf8(text.readAllStandardOutput());
+        const QString body = pdfText(pdf, false);
         QVERIFY2(body.contains(QStringLiteral("Детальный отчет по рабочим за период с 01.11.2026 по 01.01.2027")), qPrintable(body.left(300)));
         QVERIFY(body.contains(QStringLiteral("Цена ср. сд. за 1 ч.:")));
     }

@@ -397,6 +397,9 @@ private slots:
     // On a terminal --set-code asks without showing what is typed.
     void setCodeDoesNotEcho()
     {
+#ifdef _WIN32
+        QSKIP("a Linux pseudo-terminal cannot be handed to a program under Wine");
+#endif
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("boss-2026"));

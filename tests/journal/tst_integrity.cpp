@@ -337,17 +337,13 @@ private slots:
                                    "values (%1, %2, %3, %4, %5, %6, 77)").arg(f[0], f[1], f[2], f[3], f[4], f[5]));
         execSql(db, QStringLiteral("insert into accounts_dep.h_tabel (w_id, smena, month, year, d1) values (987654, 1, 1, 2026, 8)"));
 
-        QProcess psql;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("wobtlax"));
-        psql.setProcessEnvironment(env);
-        psql.setProcessChannelMode(QProcess::MergedChannels);
-        psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                            QStringLiteral("-h"), db.socket(), QStringLiteral("-p"), QStringLiteral("5432"),
-                                            QStringLiteral("-U"), QStringLiteral("sys"), QStringLiteral("-d"), db.name(),
-                                            QStringLiteral("-f"), QStringLiteral(SMENA_SOURCE_DIR "/db/upgrade.sql")});
-        QVERIFY(psql.waitForFinished(60000));
-        QVERIFY2(psql.exitCode() == 0, psql.readAll().constData());
+        const HostResult psql = runHost(QStringLiteral("psql"),
+                                        {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                         QStringLiteral("-h"), db.socket(), QStringLiteral("-p"), QStringLiteral("5432"),
+                                         QStringLiteral("-U"), QStringLiteral("sys"), QStringLiteral("-d"), db.name(),
+                                         QStringLiteral("-f"), QStringLiteral(SMENA_SOURCE_DIR "/db/upgrade.sql")},
+                                        {}, {QStringLiteral("PGPASSWORD=wobtlax")});
+        QVERIFY2(psql.code == 0, (psql.out + psql.err).constData());
 
         auto module = connectedDataModule(db);
         const workload::Integrity integrity = workload::check(*module);

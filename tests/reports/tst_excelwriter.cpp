@@ -37,14 +37,11 @@ for row in ws.iter_rows():
 widths = {k: v.width for k, v in ws.column_dimensions.items()}
 print(json.dumps({"sheets": len(wb.worksheets), "title": ws.title, "cells": cells, "widths": widths}))
 )";
-    QProcess python;
     // Debian's interpreter, which carries python3-openpyxl.
-    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                   : QStringLiteral("python3");
-    python.start(interpreter, {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        qWarning() << python.readAllStandardError();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const HostResult r = runHost(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), hostPath(path)});
+    if (r.code != 0)
+        qWarning() << r.err;
+    return QJsonDocument::fromJson(r.out).object();
 }
 
 } // namespace
@@ -151,6 +148,9 @@ private slots:
     // saved, and neither the workbook nor a piece of it is left behind.
     void fullDiskLeavesNoFile()
     {
+#ifdef _WIN32
+        QSKIP("Windows has no file size limit to fill a disk with");
+#endif
         ScriptedDialogs dialogs;
         QTemporaryDir exports;
         ExcelWriter::setExportFolder(exports.path());

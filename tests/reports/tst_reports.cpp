@@ -88,11 +88,7 @@ report::Layout smallLayout(int detailHeight, bool keep)
 // A PDF as a reader sees it: the text of each page, lines laid out as printed.
 QStringList pdfPages(const QString &path)
 {
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!text.waitForFinished(60000))
-        return {};
-    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    QStringList pages = pdfText(path, true).split(QLatin1Char('\f'));
     while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;

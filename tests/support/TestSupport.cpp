@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateEdit>
+#include <QDir>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,10 +35,14 @@
 #include <QThread>
 #include <QWindow>
 
+#include <QTemporaryDir>
+
 #include <stdexcept>
 
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 namespace testsupport {
 namespace {
@@ -86,11 +91,9 @@ void pgctl(const char *action)
     const QString script = qEnvironmentVariable("SMENA_PGCTL");
     if (script.isEmpty())
         throw std::runtime_error("SMENA_PGCTL is not set: run the tests through scripts/test");
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(script, {QString::fromLatin1(action), faultDir()});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        throw std::runtime_error(std::string("scripts/pgctl ") + action + " failed");
+    const HostResult r = runHost(script, {QString::fromLatin1(action), faultDir()});
+    if (r.code != 0)
+        throw std::runtime_error(std::string("scripts/pgctl ") + action + " failed: " + r.err.toStdString());
 }
 
 QString suiteName()
@@ -114,11 +117,15 @@ QString TestDatabase::socket() const { return socketOf(m_server); }
 
 void limitFileSize(long bytes)
 {
+#ifdef _WIN32
+    Q_UNUSED(bytes);
+#else
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = bytes < 0 ? limit.rlim_max : rlim_t(bytes);
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, bytes < 0 ? SIG_DFL : SIG_IGN);
+#endif
 }
 
 void stopFaultServer() { pgctl("stop"); }
@@ -279,6 +286,103 @@ qint64 ServerDeadlocks::count() const
     return queryValue(m_db, DeadlockCount).toLongLong() - m_before;
 }
 
+namespace {
+// A word for a POSIX shell, quoted whole.
+QString shellWord(const QString &word)
+{
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+} // namespace
+
+QString hostPath(const QString &path)
+{
+#ifdef _WIN32
+    QString p = QDir::fromNativeSeparators(path);
+    if (p.size() >= 2 && p.at(1) == QLatin1Char(':')) {
+        const QChar drive = p.at(0).toLower();
+        if (drive == QLatin1Char('z'))
+            return p.mid(2);
+        const QString prefix = qEnvironmentVariable("WINEPREFIX", qEnvironmentVariable("HOME") + QStringLiteral("/.wine"));
+        return prefix + QStringLiteral("/drive_") + drive + p.mid(2);
+    }
+    return p;
+#else
+    return path;
+#endif
+}
+
+HostResult runHost(const QString &program, const QStringList &arguments, const QByteArray &input, const QStringList &environment)
+{
+    HostResult result;
+#ifdef _WIN32
+    QTemporaryDir dir;
+    const QString folder = hostPath(dir.path());
+    QFile in(dir.filePath(QStringLiteral("in")));
+    if (!in.open(QIODevice::WriteOnly))
+        return result;
+    in.write(input);
+    in.close();
+    QStringList words{shellWord(program)};
+    for (const QString &a : arguments)
+        words.append(shellWord(a));
+    QString script = QStringLiteral("#!/bin/sh\n");
+    for (const QString &pair : environment)
+        script += QStringLiteral("export %1=%2\n").arg(pair.section(QLatin1Char('='), 0, 0), shellWord(pair.section(QLatin1Char('='), 1)));
+    script += QStringLiteral("%1 <%2 >%3 2>%4\necho $? >%5.tmp && mv %5.tmp %5\n")
+                  .arg(words.join(QLatin1Char(' ')), shellWord(folder + QStringLiteral("/in")), shellWord(folder + QStringLiteral("/out")),
+                       shellWord(folder + QStringLiteral("/err")), shellWord(folder + QStringLiteral("/code")));
+    QFile run(dir.filePath(QStringLiteral("run.sh")));
+    if (!run.open(QIODevice::WriteOnly))
+        return result;
+    run.write(script.toUtf8());
+    run.close();
+    QProcess start;
+    start.start(QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("/wait"), QStringLiteral("/unix"),
+                                        QStringLiteral("/bin/sh"), folder + QStringLiteral("/run.sh")});
+    start.waitForFinished(180000);
+    // start /wait may return before the shell is done: its code file says when.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(dir.filePath(QStringLiteral("code"))) && clock.elapsed() < 180000)
+        QThread::msleep(50);
+    const auto read = [&](const char *name) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    if (QFile::exists(dir.filePath(QStringLiteral("code"))))
+        result.code = read("code").trimmed().toInt();
+    result.out = read("out");
+    result.err = read("err");
+#else
+    QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &pair : environment)
+            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(env);
+    }
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit)
+        result.code = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+#endif
+    return result;
+}
+
+QString pdfText(const QString &path, bool layout)
+{
+    QStringList arguments;
+    if (layout)
+        arguments.append(QStringLiteral("-layout"));
+    arguments << hostPath(path) << QStringLiteral("-");
+    return QString::fromUtf8(runHost(QStringLiteral("pdftotext"), arguments).out);
+}
+
 QJsonArray workbookRows(const QString &path)
 {
     const char *script = R"(
@@ -286,13 +390,11 @@ import json, sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
 print(json.dumps([[c.value for c in r] for r in ws.iter_rows()]))
 )";
-    QProcess python;
     // Debian's interpreter, which carries python3-openpyxl.
-    python.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
-                 {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        throw std::runtime_error(("cannot read the workbook: " + python.readAllStandardError()).toStdString());
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const HostResult r = runHost(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), hostPath(path)});
+    if (r.code != 0)
+        throw std::runtime_error(("cannot read the workbook: " + r.err).toStdString());
+    return QJsonDocument::fromJson(r.out).array();
 }
 
 void whileShown(ScriptedDialogs &dialogs, QDialog *window, const std::function<void()> &open,

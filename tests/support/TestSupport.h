@@ -84,6 +84,25 @@ public:
 // timesheet cell; returns its id.
 int insertRecord(const TestDatabase &db, int worker, const QDate &day, int hours, int shift = 1);
 
+// A program of this machine's own (python3, pdftotext, psql, pg_dump, the
+// test scripts), run to its end. Under Wine the suite is a Windows program:
+// the Linux one is started through Wine's "start /unix", its input and output
+// through files. environment: "NAME=value" added to the program's.
+struct HostResult
+{
+    int code = -1; // -1: it did not end in time
+    QByteArray out;
+    QByteArray err;
+};
+HostResult runHost(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+                   const QStringList &environment = {});
+// A file of the suite as this machine's own programs name it: the same path
+// on Linux; under Wine, the Unix path behind the drive letter.
+QString hostPath(const QString &path);
+// The text pdftotext reads from a PDF (pages split by form feeds), laid out
+// as printed or in reading order.
+QString pdfText(const QString &path, bool layout);
+
 // Runs one statement on its own connection to the database (set-up and checks
 // that must not go through the code under test).
 void execSql(const TestDatabase &db, const QString &text);

@@ -36,7 +36,10 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 using namespace testsupport;
 
@@ -447,19 +450,31 @@ private slots:
         run.operations = 300;
         // The stations work on 30 November and 1 December 2026; November is
         // closed from another process while they run.
-        QProcess closer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("0482"));
-        closer.setProcessEnvironment(env);
         // It waits until the stations have written into November, then closes it.
-        closer.start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("for i in $(seq 200); do [ \"$(\"$0\" --history 11 2026 \"$1\" \"$2\" | wc -l)\" -gt 40 ] && break; "
-                                     "sleep 0.05; done; exec \"$0\" --close 11 2026 \"$1\" \"$2\" --force"),
-                      QStringLiteral(SMENA_BINARY), load.name(), load.socket()});
+        int closed = -1;
+        QByteArray closerSaid;
+        std::unique_ptr<QThread> closer(QThread::create([&] {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("0482"));
+            const auto program = [&](const QStringList &args) {
+                QProcess p;
+                p.setProcessEnvironment(env);
+                p.start(QStringLiteral(SMENA_BINARY), args + QStringList{load.name(), load.socket()});
+                p.waitForFinished(60000);
+                closerSaid = p.readAllStandardError();
+                return std::make_pair(p.exitCode(), p.readAllStandardOutput());
+            };
+            for (int i = 0; i < 200; ++i) {
+                if (program({QStringLiteral("--history"), QStringLiteral("11"), QStringLiteral("2026")}).second.count('\n') > 40)
+                    break;
+                QThread::msleep(50);
+            }
+            closed = program({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), QStringLiteral("--force")}).first;
+        }));
+        closer->start();
         const workload::Counts counts = workload::runStations(run);
-        QVERIFY(closer.waitForFinished(60000));
-        QVERIFY2(closer.exitCode() == 0, closer.readAllStandardError().constData());
+        QVERIFY(closer->wait(60000));
+        QVERIFY2(closed == 0, closerSaid.constData());
         QVERIFY2(counts.closed > 0, qPrintable(counts.line()));
         // The close queued behind the saves and the saves behind it.
         QCOMPARE(deadlocks.count(), 0);

@@ -70,10 +70,7 @@ class TestDocument : public QObject
             const QString pdf = files.filePath(QLatin1String(report) + QStringLiteral(".pdf"));
             const Result r = smena({QStringLiteral("--report"), QLatin1String(report), first.toString("dd.MM.yyyy"),
                                     first.addMonths(1).toString("dd.MM.yyyy"), pdf});
-            QProcess text;
-            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-            text.waitForFinished(60000);
-            all.insert(QLatin1String(report), r.code == 0 ? QString::fromUtf8(text.readAllStandardOutput()) : r.err);
+            all.insert(QLatin1String(report), r.code == 0 ? pdfText(pdf, true) : r.err);
         }
         return all;
     }
