@@ -1,6 +1,8 @@
 // Month-end from the command line: the program itself, run without a display.
 #include "TestSupport.h"
 
+#include "app/Platform.h"
+
 #include "app/BuildStamp.h"
 #include "journal/ShiftJournal.h"
 #include "reports/ExcelWriter.h"
@@ -55,7 +57,9 @@ class TestHeadless : public QObject
     {
         if (!p.waitForFinished(60000))
             return {-1, {}, {}};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        // Lines as the program ends them on this system's console: "\n".
+        const auto text = [](const QByteArray &bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+        return {p.exitCode(), text(p.readAllStandardOutput()), text(p.readAllStandardError())};
     }
     Result smena(const QStringList &args)
     {
@@ -301,6 +305,9 @@ private slots:
     // The toolkit's own English lines are there for a developer who asks.
     void toolkitLinesOnlyWithDebug()
     {
+#ifdef _WIN32
+        QSKIP("a windowed program's Qt messages go to the Windows debugger, never to its console");
+#endif
         QTemporaryDir folder;
         const QStringList call = {QStringLiteral("--report"), QStringLiteral("workers"), QStringLiteral("01.11.2026"),
                                   QStringLiteral("01.12.2026"), folder.filePath(QStringLiteral("x.pdf")),
@@ -492,7 +499,7 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("Смена %1, сборка %2.%3\n").arg(QStringLiteral(SMENA_VERSION)).arg(stamp.date).arg(stamp.time));
         r = smena({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("файл /etc/smena/smena.conf")) && r.out.contains(QStringLiteral("smena --version")),
+        QVERIFY2(r.out.contains(QStringLiteral("файл ") + platform::defaultConfigFile()) && r.out.contains(QStringLiteral("smena --version")),
                  qPrintable(r.out));
     }
 

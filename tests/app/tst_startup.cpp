@@ -7,6 +7,7 @@
 #include "app/AppControl.h"
 #include "app/BuildStamp.h"
 #include "app/ConnectionSettings.h"
+#include "app/Platform.h"
 #include "app/LoginWindow.h"
 #include "data/Connection.h"
 #include "data/DataModule.h"
@@ -47,9 +48,9 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("config"); // the workstation's file; none when empty, "<folder>" a folder
         QTest::addColumn<QString>("expected");
-        const QString builtIn = QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=kedr_erp;SERVER=")
+        const QString builtIn = (QStringLiteral("DRIVER={") + platform::postgresDriver() + QStringLiteral("};DATABASE=kedr_erp;SERVER="))
                                 + connection_settings::builtInServer() + tail;
-        const QString plant = QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=plant;SERVER=10.0.0.5") + tail;
+        const QString plant = (QStringLiteral("DRIVER={") + platform::postgresDriver() + QStringLiteral("};DATABASE=plant;SERVER=10.0.0.5")) + tail;
         const QString file = QStringLiteral("# Сервер завода\ndatabase = plant\nserver = 10.0.0.5  # основной\n");
         QTest::newRow("no arguments") << QStringList{"smena"} << QString() << builtIn;
         QTest::newRow("only a database") << QStringList{"smena", "other_db"} << QString() << builtIn;
@@ -58,10 +59,10 @@ private slots:
         QTest::newRow("the workstation's file") << QStringList{"smena"} << file << plant;
         QTest::newRow("the command line over the file")
             << QStringList{"smena", "other", "srv"} << QStringLiteral("srever = x")
-            << QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=other;SERVER=srv") + tail;
+            << (QStringLiteral("DRIVER={") + platform::postgresDriver() + QStringLiteral("};DATABASE=other;SERVER=srv")) + tail;
         QTest::newRow("a file naming only the server")
             << QStringList{"smena"} << QStringLiteral("server=10.0.0.5")
-            << QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=kedr_erp;SERVER=10.0.0.5") + tail;
+            << (QStringLiteral("DRIVER={") + platform::postgresDriver() + QStringLiteral("};DATABASE=kedr_erp;SERVER=10.0.0.5")) + tail;
         QTest::newRow("quoted values, a port")
             << QStringList{"smena"} << QStringLiteral("database = \"plant\"\r\nserver = '10.0.0.5' # основной\r\nPort = 5433\r\n")
             << QString(plant).replace(QStringLiteral(";PORT=5432;"), QStringLiteral(";PORT=5433;"));
@@ -128,13 +129,12 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("server = srv-db\n");
         f.close();
-        QVERIFY(f.setPermissions(QFileDevice::Permissions()));
-        if (f.open(QIODevice::ReadOnly))
+        if (!f.setPermissions(QFileDevice::Permissions()) || f.open(QIODevice::ReadOnly))
             QSKIP("this user reads files whatever their permissions say");
         qputenv("SMENA_CONFIG", path.toUtf8());
         const auto unset = qScopeGuard([] { qunsetenv("SMENA_CONFIG"); });
         const connection_settings::Choice choice = connection_settings::forCommandLine({QStringLiteral("smena")});
-        QVERIFY2(choice.problem.startsWith(QStringLiteral("Не удалось прочитать файл настроек %1: разрешите").arg(path)),
+        QVERIFY2(choice.problem.startsWith(QStringLiteral("Не удалось прочитать файл настроек %1: разрешите").arg(QDir::toNativeSeparators(path))),
                  qPrintable(choice.problem));
     }
 
@@ -152,11 +152,12 @@ private slots:
         const auto unset = qScopeGuard([] { qunsetenv("SMENA_CONFIG"); });
         ScriptedDialogs dialogs;
         // The suite runs without arguments: the program's own start-up reads the file.
-        QCOMPARE(QCoreApplication::arguments().size(), 1);
+        if (QCoreApplication::arguments().size() > 1)
+            QSKIP("the suite was given arguments (under Wine, the file its log goes to)");
         QCOMPARE(runApplication(*qApp), 2);
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].text, QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». "
-                                                          "Допустимы: database, server, port.").arg(path));
+                                                          "Допустимы: database, server, port.").arg(QDir::toNativeSeparators(path)));
         QCOMPARE(dialogs.messages[0].icon, dialogs::Icon::Error);
         QVERIFY(Form23 == nullptr);
     }
@@ -197,6 +198,9 @@ private slots:
     // "Показать подробности…".
     void unreachableServerOfTheFile()
     {
+        // The program's start-up reads the file only when it was given no arguments.
+        if (QCoreApplication::arguments().size() > 1)
+            QSKIP("the suite was given arguments (under Wine, the file its log goes to)");
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("smena.conf"));
         QFile f(path);
@@ -232,7 +236,7 @@ private slots:
         QCOMPARE(runApplication(*qApp), 0);
         poll.stop();
         QVERIFY2(shown.startsWith(QStringLiteral("Подключение к БД отсутсвует!!!\nСервер «/nonexistent/socket/folder», порт 5432, "
-                                                 "база данных «kedr_erp» (из файла %1, строка 4).").arg(path)),
+                                                 "база данных «kedr_erp» (из файла %1, строка 4).").arg(QDir::toNativeSeparators(path))),
                  qPrintable(shown + QStringLiteral(" | ") + details));
         QVERIFY2(!shown.contains(QStringLiteral("Подробности")), qPrintable(shown));
         QVERIFY2(details.contains(QStringLiteral("/nonexistent/socket/folder")), qPrintable(details));

@@ -203,6 +203,10 @@ private slots:
     void openFolderOrSayWhere()
     {
         QFETCH(bool, fileManager);
+#ifdef _WIN32
+        if (!fileManager)
+            QSKIP("Windows always shows folders (Explorer)");
+#endif
         QTemporaryDir bin;
         if (fileManager) {
             for (const char *tool : {"xdg-open", "xdg-mime"}) {

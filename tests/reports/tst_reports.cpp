@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QTreeView>
 #include <QRegularExpression>
+#include <QDir>
 #include <QtTest>
 
 using namespace testsupport;
@@ -480,7 +481,7 @@ private slots:
         program->dialogs.onExec = {};
         form->query()->close();
         QVERIFY(QFile::exists(path));
-        QCOMPARE(program->dialogs.texts().last(), QStringLiteral("Отчёт сохранён: ") + path);
+        QCOMPARE(program->dialogs.texts().last(), QStringLiteral("Отчёт сохранён: ") + QDir::toNativeSeparators(path));
         if (!qEnvironmentVariableIsEmpty("SMENA_SCREENSHOTS"))
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
                                                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), path,
