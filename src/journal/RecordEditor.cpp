@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,8 +88,13 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
         b->setFixedWidth(28);
         b->setAutoDefault(false);
     }
-    for (QLineEdit *e : {static_cast<QLineEdit *>(Edit3), static_cast<QLineEdit *>(Edit6)})
+    for (QLineEdit *e : {static_cast<QLineEdit *>(Edit3), static_cast<QLineEdit *>(Edit6), static_cast<QLineEdit *>(Edit5),
+                         static_cast<QLineEdit *>(Edit4)})
         e->installEventFilter(this);
+    // The day comes from the journal: a Tab one short of "Брак" must not land
+    // in it, where a typed digit would move the record to another month. It
+    // is still changed with the mouse.
+    DTimeP->setFocusPolicy(Qt::ClickFocus);
 
     LabelClosed = widgets::named(new QLabel(this), "LabelClosed");
     LabelClosed->setWordWrap(true);
@@ -168,8 +174,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     setTabOrder(Button4, Edit3);
     setTabOrder(Edit3, Edit6);
     setTabOrder(Edit6, Edit5);
-    setTabOrder(Edit5, DTimeP);
-    setTabOrder(DTimeP, Edit4);
+    setTabOrder(Edit5, Edit4);
 
     connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::pickWorker));
     connect(Button4, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::pickOperation));
@@ -197,6 +202,18 @@ bool TForm11::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::FocusOut && (watched == Edit3 || watched == Edit6))
         dialogs::guarded([this] { recalculate(); }, this);
+    // Enter goes on to the next field and saves only from the last ("Брак"),
+    // or from anywhere with Ctrl+Enter: a record is not saved half typed.
+    if (event->type() == QEvent::KeyPress && (watched == Edit3 || watched == Edit6 || watched == Edit5 || watched == Edit4)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == Edit4 || (key->modifiers() & Qt::ControlModifier))
+                Button1->click();
+            else
+                focusNextChild();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -287,6 +304,24 @@ void TForm11::save()
         return;
     }
     colour = Edit5->text().trimmed().isEmpty() ? 0 : wholeNumber(Edit5->text());
+    // What is hardly ever meant is asked, with "Нет" taken by Enter.
+    const auto confirmed = [this](const QString &question) {
+        return dialogs::message(question, QStringLiteral("Запись"), dialogs::Icon::Question, dialogs::Buttons::YesNoDefaultNo,
+                                this)
+               == dialogs::Answer::Yes;
+    };
+    if (wholeNumber(Edit6->text()) == 0
+        && !confirmed(QStringLiteral("В записи 0 часов. Записать её так? Часы работника попадут в табель только из записи.")))
+        return;
+    if (wholeNumber(Edit3->text()) == 0 && !confirmed(QStringLiteral("В записи 0 штук. Записать её так?")))
+        return;
+    const QDate journalDay = Form1->DateT->date();
+    const QDate day = DTimeP->date();
+    if (journalDay.isValid() && (day.year() != journalDay.year() || day.month() != journalDay.month())
+        && !confirmed(QStringLiteral("Дата записи %1 — в другом месяце, чем день журнала %2. Записать в %3?")
+                          .arg(day.toString(QStringLiteral("dd.MM.yyyy")), journalDay.toString(QStringLiteral("dd.MM.yyyy")),
+                               closing::monthText(day.month(), day.year()))))
+        return;
     records::Record record;
     record.workerId = workerId;
     record.itemId = itemId;

@@ -39,9 +39,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFont>
+#include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -205,8 +207,32 @@ void TForm1::buildWindow()
     Button8 = widgets::makeButton(this, "Button8", QStringLiteral("Обновить"));
     Button5 = widgets::makeButton(this, "Button5", QStringLiteral("Ср.сд./хоз. работы"));
     Button4 = widgets::makeButton(this, "Button4", QStringLiteral("Выход"));
-    for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4})
+    // No default button: Enter in the date field must not press one. Enter on
+    // a focused button presses it (as Space does), by the filter below.
+    for (QPushButton *b : {Button1, Button2, Button3, Button8, Button5, Button4}) {
         b->setAutoDefault(false);
+        b->installEventFilter(this);
+    }
+    // The keyboard's way to each action, named in its tooltip; a shortcut
+    // does what the button does, and nothing where the role disabled it.
+    const auto shortcut = [this](QPushButton *button, const QKeySequence &keys, const QString &tip) {
+        button->setToolTip(tip);
+        auto *action = new QAction(button);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, button, [button] {
+            if (button->isEnabled() && button->isVisible())
+                button->click();
+        });
+        addAction(action);
+    };
+    shortcut(Button1, QKeySequence(Qt::Key_Insert), QStringLiteral("Добавить запись (Insert)"));
+    shortcut(Button2, QKeySequence(Qt::Key_F2), QStringLiteral("Изменить выбранную запись (Enter в списке, F2)"));
+    shortcut(Button8, QKeySequence(Qt::Key_F5), QStringLiteral("Обновить список (F5)"));
+    Button3->setToolTip(QStringLiteral("Удалить выбранную запись (Delete в списке)"));
+    // Enter and Delete act on the list's record only from the list itself:
+    // in the date field they are the field's own keys.
+    DBGrid2->installEventFilter(this);
 
     // Who changed the selected record, when and how.
     DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -360,6 +386,25 @@ void TForm1::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         dialogs::guarded([this] { activate(); }, this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        QPushButton *button = nullptr;
+        if (watched == DBGrid2)
+            button = enter ? Button2 : key == Qt::Key_Delete ? Button3 : nullptr;
+        else if (enter)
+            button = qobject_cast<QPushButton *>(watched);
+        if (button) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm1::openWindow(const std::function<void()> &open)

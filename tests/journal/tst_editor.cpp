@@ -65,6 +65,8 @@ class TestEditor : public QObject
         Form11->Edit3->setText(quantity);
         Form11->Edit4->setText(rejects);
         Form11->Edit6->setText(hours);
+        // The editor opens on the journal's day.
+        journal->DateT->setDate(Day);
         Form11->DTimeP->setDate(Day);
     }
     // Opens the editor from the journal's "Добавить" and acts in it.
@@ -548,6 +550,7 @@ private slots:
         journalOn(day);
         dialogs->whenShown(Form11, [&] {
             fill(108, 101, 3, 2.5, "10", "0");
+            journal->DateT->setDate(day);
             typeDate(Form11->DTimeP, day.toString("dd.MM.yyyy"));
             Form11->Edit6->selectAll();
             QTest::keyClicks(Form11->Edit6, QStringLiteral("8"));
@@ -557,6 +560,140 @@ private slots:
         QCOMPARE(dialogs->texts(), QStringList{QStringLiteral("Позиция с такими параметрами уже заведена!")});
         QCOMPARE(rows(), 0);
         journal->hide();
+    }
+
+    // The keyboard alone: Insert opens the editor; Enter after "Кол-во"
+    // goes on to "Время" instead of saving; a Tab one short of "Брак" never
+    // lands in the date (a digit there would move the record to another
+    // month); Enter in "Брак" saves.
+    void keyboardCannotStoreWrongData()
+    {
+        const QDate day(2020, 4, 14);
+        journalOn(day);
+        const auto saved = [&] { return value("select count(*) from accounts_dep.smena where w_id=104 and data='14.04.2020'").toInt(); };
+        int afterFirstEnter = -1;
+        QWidget *focusAfterEnter = nullptr;
+        QDate dateAfterDigit;
+        dialogs->whenShown(Form11, [&] {
+            fill(104, 101, 3, 2.5, QString(), QString());
+            journal->DateT->setDate(day);
+            Form11->DTimeP->setDate(day);
+            Form11->Edit3->setFocus();
+            QTest::keyClicks(Form11->Edit3, QStringLiteral("10"));
+            QTest::keyClick(Form11->Edit3, Qt::Key_Return);
+            afterFirstEnter = saved();
+            focusAfterEnter = QApplication::focusWidget();
+            QTest::keyClicks(Form11->Edit6, QStringLiteral("8"));
+            // "Цвет" is off for assembly: one Tab from "Время" is "Брак".
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+            dateAfterDigit = Form11->DTimeP->date();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(Form11, Qt::Key_Escape);
+        });
+        QTest::keyClick(journal, Qt::Key_Insert);
+        QCOMPARE(afterFirstEnter, 0);
+        QCOMPARE(focusAfterEnter, static_cast<QWidget *>(Form11->Edit6));
+        QCOMPARE(dateAfterDigit, day);
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
+        QCOMPARE(value("select kol_vo||'|'||time||'|'||brak||'|'||data from accounts_dep.smena where w_id=104 and data='14.04.2020'").toString(),
+                 QStringLiteral("10|8|2|2020-04-14"));
+        journal->hide();
+    }
+
+    // What is hardly ever meant is asked before it is saved, "Нет" first: a
+    // record of 0 hours, of 0 pieces, or dated in another month than the
+    // journal's day.
+    void unlikelyRecordsAsk_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("asks");
+        QTest::addColumn<int>("worker");
+        QTest::newRow("0 hours") << "10" << "0" << QDate(2020, 4, 15) << "В записи 0 часов." << 105;
+        QTest::newRow("0 pieces") << "0" << "8" << QDate(2020, 4, 15) << "В записи 0 штук." << 107;
+        QTest::newRow("another month") << "10" << "8" << QDate(2020, 2, 15) << "Дата записи 15.02.2020 — в другом месяце" << 105;
+    }
+    void unlikelyRecordsAsk()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, hours);
+        QFETCH(QDate, date);
+        QFETCH(QString, asks);
+        QFETCH(int, worker);
+        const QDate journalDay(2020, 4, 15);
+        journalOn(journalDay);
+        const auto saved = [&] {
+            return value(QStringLiteral("select count(*) from accounts_dep.smena where w_id=%1 and data='%2'")
+                             .arg(worker)
+                             .arg(date.toString("dd.MM.yyyy")))
+                .toInt();
+        };
+        const int before = saved();
+        for (const dialogs::Answer answer : {dialogs::Answer::No, dialogs::Answer::Yes}) {
+            dialogs->messages.clear();
+            dialogs->answers = {answer};
+            dialogs->whenShown(Form11, [&] {
+                fill(worker, 101, 3, 2.5, quantity, hours);
+                journal->DateT->setDate(journalDay);
+                Form11->DTimeP->setDate(date);
+                QTest::keyClick(Form11->Edit4, Qt::Key_Return, Qt::ControlModifier);
+                QTest::keyClick(Form11, Qt::Key_Escape);
+            });
+            QTest::keyClick(journal, Qt::Key_Insert);
+            QVERIFY2(dialogs->messages.size() == 1 && dialogs->messages[0].text.startsWith(asks), qPrintable(dialogs->texts().join('|')));
+            QCOMPARE(dialogs->messages[0].buttons, dialogs::Buttons::YesNoDefaultNo);
+            QCOMPARE(saved(), before + (answer == dialogs::Answer::Yes ? 1 : 0));
+        }
+        journal->hide();
+    }
+
+    // The journal's keys: Insert adds, Enter on a focused "Добавить" too;
+    // Enter or F2 in the list changes the record, Delete deletes it after
+    // the question, F5 reloads; Enter in the date field only applies the
+    // date. Each does nothing where the role disabled its button.
+    void journalKeys()
+    {
+        const QDate day(2020, 4, 16);
+        const int id = insertRecord(*db, 106, day, 8);
+        for (const char *code : {"brovink", "0482"}) {
+            // One program at a time: the windows are the program's own.
+            program.reset();
+            program = std::make_unique<SignedIn>(*db, QLatin1String(code));
+            dialogs = &program->dialogs;
+            journal = program->journal;
+            const bool administrator = QLatin1String(code) == QLatin1String("0482");
+            journalOn(day);
+            QStringList opened;
+            dialogs->onExec = [&](QDialog *d) {
+                if (d == Form11)
+                    opened.append(Form11->Tag == TForm11::Add ? QStringLiteral("add") : QStringLiteral("change"));
+                return int(QDialog::Rejected);
+            };
+            QTest::keyClick(journal->DateT, Qt::Key_Return);
+            QTest::keyClick(journal, Qt::Key_Insert);
+            journal->Button1->setFocus();
+            QTest::keyClick(journal->Button1, Qt::Key_Return);
+            // The editor, closed, leaves the journal on its day.
+            journalOn(day);
+            clickRecord(id);
+            QTest::keyClick(journal->DBGrid2, Qt::Key_Return);
+            journalOn(day);
+            clickRecord(id);
+            QTest::keyClick(journal, Qt::Key_F2);
+            const QStringList expected = administrator ? QStringList{"add", "add", "change", "change"} : QStringList{"add", "add"};
+            QVERIFY2(opened == expected, qPrintable(QLatin1String(code) + QStringLiteral(": ") + opened.join(',')));
+            QVERIFY(journal->Button2->toolTip().contains(QStringLiteral("F2")));
+            dialogs->onExec = {};
+            journalOn(day);
+            clickRecord(id);
+            QTest::keyClick(journal->DBGrid2, Qt::Key_Delete);
+            QCOMPARE(value(QStringLiteral("select count(*) from accounts_dep.smena where id=%1").arg(id)).toInt(), administrator ? 0 : 1);
+            QCOMPARE(dialogs->messages.size(), administrator ? 1 : 0);
+            QTest::keyClick(journal, Qt::Key_F5);
+            journal->hide();
+        }
     }
 };
 
