@@ -86,6 +86,22 @@ language sql stable security definer set search_path = pg_catalog, pg_temp as $$
       from accounts_dep.wrong_codes w, accounts_dep.next_answer_ms n, accounts_dep.sign_in_rule r
 $$;
 
+-- Every role the code opens, in the order the built-in codes are tried
+-- (administrator first): a role with a code of its own by its hash, a role
+-- without one by its built-in code. No wait: only the functions below, which
+-- wait, call it.
+create or replace function accounts_dep.roles_opened_by(typed text) returns table (role text, place integer)
+language sql stable set search_path = pg_catalog, pg_temp as $$
+    select k.role, k.place
+      from (values ('admin', 1), ('office', 2), ('foreman', 3), ('warehouse', 4)) k(role, place)
+      left join accounts_dep.access_code c on c.role = k.role
+     where typed <> ''
+       and case when c.role is not null then public.crypt(typed, c.code_hash) = c.code_hash
+                else (k.role, typed) in (('admin', '61730284'), ('admin', '0482'), ('office', 'vikrel'),
+                                         ('foreman', 'brovink'), ('warehouse', 'zumta')) end
+$$;
+revoke all on function accounts_dep.roles_opened_by(text) from public;
+
 -- The role key the code opens, or null. Answers one code at a time; once
 -- the last codes were wrong it first waits, whoever asks and however, so
 -- codes cannot be tried fast from any number of stations or sessions.
@@ -105,17 +121,7 @@ begin
         if wait_ms > 0 then
             perform pg_sleep(wait_ms / 1000.0);
         end if;
-        if typed <> '' then
-            -- The administrator first, as the built-in codes are tried.
-            select k.role into found
-              from (values ('admin', 1), ('office', 2), ('foreman', 3), ('warehouse', 4)) k(role, place)
-              left join accounts_dep.access_code c on c.role = k.role
-             where case when c.role is not null then public.crypt(typed, c.code_hash) = c.code_hash
-                        else (k.role, typed) in (('admin', '61730284'), ('admin', '0482'), ('office', 'vikrel'),
-                                                 ('foreman', 'brovink'), ('warehouse', 'zumta')) end
-             order by k.place
-             limit 1;
-        end if;
+        select r.role into found from accounts_dep.roles_opened_by(typed) r order by r.place limit 1;
         select * into rule from accounts_dep.sign_in_rule;
         if found is null then
             perform nextval('accounts_dep.wrong_codes');
@@ -216,14 +222,7 @@ begin
     end if;
     -- One change of codes at a time, so two roles never end up sharing one.
     lock table accounts_dep.access_code in exclusive mode;
-    select k.role into holder
-      from (values ('admin'), ('office'), ('foreman'), ('warehouse')) k(role)
-      left join accounts_dep.access_code c on c.role = k.role
-     where k.role <> role_key
-       and case when c.role is not null then public.crypt(typed, c.code_hash) = c.code_hash
-                else (k.role, typed) in (('admin', '61730284'), ('admin', '0482'), ('office', 'vikrel'),
-                                         ('foreman', 'brovink'), ('warehouse', 'zumta')) end
-     limit 1;
+    select r.role into holder from accounts_dep.roles_opened_by(typed) r where r.role <> role_key limit 1;
     if holder is not null then
         return 'Этот код уже открывает вход другой роли. Выберите другой код.';
     end if;

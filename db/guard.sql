@@ -74,7 +74,7 @@ declare
                                     'change_value', 'change_text', 'keep_history', 'refuse_truncate',
                                     'closed_months_changed', 'snapshot_month', 'snapshot_closed_month', 'open_ranges',
                                     'role_spoken', 'this_backend_start', 'session_role_key', 'session_station',
-                                    'sign_in_wait_ms', 'role_for_code', 'sign_in', 'resume_session',
+                                    'sign_in_wait_ms', 'roles_opened_by', 'role_for_code', 'sign_in', 'resume_session',
                                     'require_administrator', 'roles_with_own_code', 'set_access_code',
                                     'log_access_code', 'check_month', 'close_month', 'reopen_month',
                                     'log_closed_month', 'guard_installed', 'objects_release'];

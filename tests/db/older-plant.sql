@@ -65,7 +65,7 @@ drop table accounts_dep.signed_in, accounts_dep.sign_in_rule;
 drop sequence accounts_dep.wrong_codes, accounts_dep.next_answer_ms;
 drop function accounts_dep.sign_in(text, text), accounts_dep.resume_session(uuid), accounts_dep.session_role_key(),
               accounts_dep.session_station(), accounts_dep.this_backend_start(), accounts_dep.role_spoken(text),
-              accounts_dep.sign_in_wait_ms(), accounts_dep.role_for_code(text), accounts_dep.require_administrator(text),
+              accounts_dep.sign_in_wait_ms(), accounts_dep.roles_opened_by(text), accounts_dep.role_for_code(text), accounts_dep.require_administrator(text),
               accounts_dep.roles_with_own_code(), accounts_dep.set_access_code(text, text),
               accounts_dep.close_month(integer, integer), accounts_dep.reopen_month(integer, integer, text),
               accounts_dep.log_closed_month(), accounts_dep.check_month(integer, integer), accounts_dep.guard_installed();

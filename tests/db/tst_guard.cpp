@@ -213,6 +213,7 @@ private slots:
         row("forget the wrong codes", {QStringLiteral("select setval('accounts_dep.wrong_codes', 1, false)")});
         row("no more waiting", {QStringLiteral("update accounts_dep.sign_in_rule set wait = '0 s'")});
         row("try a code without the wait", {QStringLiteral("select accounts_dep.role_for_code('0482')")});
+        row("match a code without the wait", {QStringLiteral("select * from accounts_dep.roles_opened_by('0482')")});
         row("set a code without the administrator", {QStringLiteral("select accounts_dep.set_access_code('admin', '1111')")});
         row("reopen without the administrator",
             {QStringLiteral("select accounts_dep.reopen_month(2026, 11, 'надо')")});
