@@ -37,19 +37,9 @@ const QString FixturePrefix = QStringLiteral("Нагрузка");
 const QVector<QDate> Days = {QDate(2026, 11, 30), QDate(2026, 12, 1)};
 const QVector<int> Shifts = {1, 2};
 
-struct Operation
-{
-    int id;
-    int itemId;
-};
-
-struct Fixture
-{
-    QVector<int> workers;
-    QVector<Operation> operations;
-};
-
 QString n(qint64 v) { return sql::integer(v); }
+
+} // namespace
 
 Fixture loadFixture(TDataModule6 &module)
 {
@@ -73,6 +63,8 @@ Fixture loadFixture(TDataModule6 &module)
         throw std::runtime_error("the workload fixture is missing");
     return f;
 }
+
+namespace {
 
 template<typename T>
 const T &pick(QRandomGenerator &random, const QVector<T> &from)

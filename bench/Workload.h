@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class TDataModule6;
 
@@ -47,6 +48,20 @@ struct Integrity
 
 // Workers, products and operations for the stations, on an empty schema.
 void createFixture(TDataModule6 &module);
+
+struct Operation
+{
+    int id;
+    int itemId;
+};
+
+// The fixture's rows as stored.
+struct Fixture
+{
+    QVector<int> workers;
+    QVector<Operation> operations;
+};
+Fixture loadFixture(TDataModule6 &module);
 Integrity check(TDataModule6 &module);
 
 // A process started with these arguments is a workstation: see stationMain.

@@ -1,6 +1,8 @@
 // Access codes: checked and set by the server, which keeps only salted hashes.
 #include "AccessCodes.h"
 
+#include "data/Transaction.h"
+
 #include "data/Connection.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
@@ -100,12 +102,20 @@ void setCode(TDataModule6 &module, Role role, const QString &typed)
     const QString key = keyOf(role);
     if (key.isEmpty())
         throw Refused(QStringLiteral("Неизвестная роль. Выберите администратора, офис, мастера или склад."));
-    const QString refusal = callOnce(module, QStringLiteral("select coalesce(accounts_dep.set_access_code(:role, :code), '') as refusal"),
-                                     {{QStringLiteral("role"), key}, {QStringLiteral("code"), code}})
-                                .value(QStringLiteral("refusal"))
-                                .toString();
-    if (!refusal.isEmpty())
-        throw Refused(refusal);
+    // A change whose answer was lost is found kept on the next try (on the
+    // standby that took over) instead of being made twice. A refusal throws
+    // inside the transaction, so it keeps nothing, not even the key.
+    db::SaveKey saveKey;
+    db::runSave(*module.ADO_DB, saveKey, [&]() -> qint64 {
+        const QString refusal =
+            callOnce(module, QStringLiteral("select coalesce(accounts_dep.set_access_code(:role, :code), '') as refusal"),
+                     {{QStringLiteral("role"), key}, {QStringLiteral("code"), code}})
+                .value(QStringLiteral("refusal"))
+                .toString();
+        if (!refusal.isEmpty())
+            throw Refused(refusal);
+        return 0;
+    });
 }
 
 } // namespace access_codes

@@ -2,6 +2,7 @@
 #include "ConnectionSettings.h"
 
 #include "app/Platform.h"
+#include "data/Connection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,28 @@ QString connectionString(const QString &database, const QString &server, int por
            + QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
 }
 
+QString connectionString(const Target &target, Use use)
+{
+    if (!target.hasStandby())
+        return connectionString(target.database, target.server, target.port);
+    QString text = connectionString(target.database, target.servers().join(QLatin1Char(',')), target.port);
+    text.replace(QStringLiteral(";PORT=") + QString::number(target.port) + QLatin1Char(';'),
+                 QStringLiteral(";PORT=") + target.portText() + QLatin1Char(';'));
+    // libpq's own options, which the driver passes on as they are: the server
+    // that takes writes (or a standby first, for reads the plant sends
+    // there), and a server that does not answer is given up after seconds,
+    // not the minutes a machine switched off would take.
+    const QString session = use == Use::Reads && target.reportsFromStandby ? QStringLiteral("prefer-standby")
+                                                                           : QStringLiteral("read-write");
+    return text + QStringLiteral(";pqopt={target_session_attrs=") + session + QStringLiteral(" connect_timeout=5}");
+}
+
+void apply(Connection &connection, const Target &target, Use use)
+{
+    connection.setConnectionString(connectionString(target, use));
+    connection.setReconnectWaitMs(target.hasStandby() ? FailoverWaitMs : 0);
+}
+
 QString configFile()
 {
     const QString named = qEnvironmentVariable("SMENA_CONFIG");
@@ -36,7 +59,8 @@ QString configFile()
 namespace {
 
 // The keys a workstation's file may hold.
-const QStringList Keys = {QStringLiteral("database"), QStringLiteral("server"), QStringLiteral("port")};
+const QStringList Keys = {QStringLiteral("database"), QStringLiteral("server"), QStringLiteral("port"),
+                          QStringLiteral("reports")};
 
 // What would add keywords of its own to the connection string.
 bool addsKeywords(const QString &value)
@@ -69,12 +93,26 @@ QString problemWithValue(const QString &key, const QString &value, Target &targe
         return QStringLiteral("не указано значение параметра «%1». Впишите его после «=» или закомментируйте строку знаком «#».")
             .arg(key);
     if (key == QLatin1String("port")) {
-        bool ok = false;
-        const int port = value.toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
-            return QStringLiteral("порт «%1» — не число от 1 до 65535. Укажите порт сервера базы данных, обычно «port = %2».")
-                .arg(value, QString::number(DefaultPort));
-        target.port = port;
+        // One port for all servers, or one per server in the same order.
+        QStringList ports;
+        for (const QString &piece : value.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int port = piece.trimmed().toInt(&ok);
+            if (!ok || port < 1 || port > 65535)
+                return QStringLiteral("порт «%1» — не число от 1 до 65535. Укажите порт сервера базы данных, обычно «port = %2».")
+                    .arg(piece.trimmed(), QString::number(DefaultPort));
+            ports.append(QString::number(port));
+        }
+        target.port = ports.first().toInt();
+        target.ports = ports.size() > 1 ? ports.join(QLatin1Char(',')) : QString();
+        return {};
+    }
+    if (key == QLatin1String("reports")) {
+        if (value != QLatin1String("standby") && value != QLatin1String("primary"))
+            return QStringLiteral("«reports = %1»: допустимо «standby» (отчёты читают резервный сервер, когда он работает) "
+                                  "или «primary».")
+                .arg(value);
+        target.reportsFromStandby = value == QLatin1String("standby");
         return {};
     }
     if (addsKeywords(value))
@@ -84,17 +122,29 @@ QString problemWithValue(const QString &key, const QString &value, Target &targe
         target.database = value;
         return {};
     }
-    if (value.contains(QRegularExpression(QStringLiteral("\\s"))))
-        return QStringLiteral("в имени сервера «%1» есть пробел. Укажите одно имя или адрес сервера.").arg(value);
-    // "host:5432" would be taken for a host of that name: the port has a line
-    // of its own. (An IPv6 address has more than one colon.)
-    const QRegularExpressionMatch withPort =
-        QRegularExpression(QStringLiteral("^([^:/]+):(\\d+)$")).match(value);
-    if (withPort.hasMatch())
-        return QStringLiteral("«%1» — сервер вместе с портом. Укажите сервер без порта («server = %2»), а порт отдельной строкой "
-                              "(«port = %3»).")
-            .arg(value, withPort.captured(1), withPort.captured(2));
-    target.server = value;
+    // A plant with a standby names both servers: "srv-db1, srv-db2".
+    QStringList servers;
+    for (const QString &piece : value.split(QLatin1Char(','))) {
+        const QString one = piece.trimmed();
+        if (one.isEmpty())
+            return QStringLiteral("в списке серверов «%1» пустое место между запятыми. Перечислите серверы через запятую: "
+                                  "«server = srv-db1, srv-db2».")
+                .arg(value);
+        if (one.contains(QRegularExpression(QStringLiteral("\\s"))))
+            return QStringLiteral("в имени сервера «%1» есть пробел. Укажите одно имя или адрес сервера (несколько — через "
+                                  "запятую).")
+                .arg(one);
+        // "host:5432" would be taken for a host of that name: the port has a
+        // line of its own. (An IPv6 address has more than one colon.)
+        const QRegularExpressionMatch withPort =
+            QRegularExpression(QStringLiteral("^([^:/]+):(\\d+)$")).match(one);
+        if (withPort.hasMatch())
+            return QStringLiteral("«%1» — сервер вместе с портом. Укажите сервер без порта («server = %2»), а порт отдельной "
+                                  "строкой («port = %3»).")
+                .arg(one, withPort.captured(1), withPort.captured(2));
+        servers.append(one);
+    }
+    target.server = servers.join(QLatin1Char(','));
     return {};
 }
 
@@ -143,6 +193,15 @@ FileReading readText(const QString &path, const QByteArray &text)
         if (key == QLatin1String("server"))
             reading.target.serverLine = i + 1;
     }
+    if (!reading.target.ports.isEmpty()
+        && reading.target.ports.count(QLatin1Char(',')) != reading.target.server.count(QLatin1Char(','))) {
+        reading.problem = QStringLiteral("Ошибка в файле %1, строка %2: портов %3, а серверов %4. Укажите один порт для всех "
+                                         "серверов или по порту на каждый сервер, в том же порядке.")
+                              .arg(path, QString::number(lineOf.value(QStringLiteral("port"))),
+                                   QString::number(reading.target.ports.count(QLatin1Char(',')) + 1),
+                                   QString::number(reading.target.servers().size()));
+        return reading;
+    }
     reading.target.origin = Target::Origin::File;
     reading.target.file = path;
     if (!lineOf.contains(QStringLiteral("server")))
@@ -155,8 +214,12 @@ FileReading readFile(const QString &path)
 {
     const QFileInfo info(path);
     // No file on this workstation: the program's own target.
-    if (!info.exists())
-        return {{builtInDatabase(), builtInServer(), DefaultPort, Target::Origin::BuiltIn, {}, 0}, {}};
+    if (!info.exists()) {
+        FileReading reading;
+        reading.target.database = builtInDatabase();
+        reading.target.server = builtInServer();
+        return reading;
+    }
     if (info.isDir())
         return {{}, QStringLiteral("Вместо файла настроек %1 — папка. Замените её файлом со строками «database = …» и «server = …».")
                         .arg(path)};
@@ -177,12 +240,16 @@ Choice forArguments(const QString &argument1, const QString &argument2)
         target.database = argument1;
         target.server = argument2;
         target.origin = Target::Origin::CommandLine;
-        return {connectionString(argument1, argument2), {}, target};
+        QStringList servers;
+        for (const QString &piece : argument2.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            servers.append(piece.trimmed());
+        target.server = servers.join(QLatin1Char(','));
+        return {connectionString(target), {}, target};
     }
     const FileReading reading = readFile(configFile());
     if (!reading.problem.isEmpty())
         return {{}, reading.problem, {}};
-    return {connectionString(reading.target.database, reading.target.server, reading.target.port), {}, reading.target};
+    return {connectionString(reading.target), {}, reading.target};
 }
 
 QString connectionFailure(const Target &target, const QString &driverText)
@@ -199,7 +266,7 @@ QString connectionFailure(const Target &target, const QString &driverText)
         break;
     }
     QString text = QStringLiteral("Сервер «%1», порт %2, база данных «%3» (%4).\n")
-                       .arg(target.server, QString::number(target.port), target.database, where)
+                       .arg(target.server, target.portText(), target.database, where)
                    + QStringLiteral("Проверьте имя сервера и что он включён и доступен с этого компьютера. На сервере базы данных "
                                     "должна быть роль sys с паролем программы, а pg_hba.conf и listen_addresses должны пускать "
                                     "этот компьютер (man smena, раздел SERVER).");

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
+
 // The ODBC connection string of the PostgreSQL Unicode driver and the
 // program's built-in target.
 namespace connection_settings {
@@ -22,18 +24,48 @@ QString configFile();
 // The six pieces, joined with nothing between them.
 QString connectionString(const QString &database, const QString &server, int port = DefaultPort);
 
+// What a connection is for: saving, or only reading (the reports and the
+// command-line modes that change nothing), which a plant with a standby may
+// send there.
+enum class Use { Writes, Reads };
+
 // Where the program connects, and where that was named: the command line,
 // a line of the workstation's file, or the program itself (no file).
 struct Target
 {
     enum class Origin { BuiltIn, CommandLine, File };
     QString database;
+    // One server, or a plant's servers in a list ("srv-db1,srv-db2"): the
+    // connection goes to whichever of them takes writes now.
     QString server;
     int port = DefaultPort;
+    // The servers' ports in a list, one per server, when they differ.
+    QString ports;
     Origin origin = Origin::BuiltIn;
     QString file;       // the workstation's file, when it named them
     int serverLine = 0; // its line with "server = …"
+    // "reports = standby": what only reads goes to the standby when it is up.
+    bool reportsFromStandby = false;
+
+    QStringList servers() const { return server.split(QLatin1Char(','), Qt::SkipEmptyParts); }
+    bool hasStandby() const { return servers().size() > 1; }
+    QString portText() const { return ports.isEmpty() ? QString::number(port) : ports; }
 };
+
+// The connection string for a target. With several servers the driver hands
+// the list to libpq, which connects to the one that takes writes (or, for
+// reads where the plant asked, a standby first), giving up on a server that
+// does not answer within seconds. One server: exactly connectionString().
+QString connectionString(const Target &target, Use use = Use::Writes);
+
+// Sets connection to the target, waiting for the standby to take over when
+// the target has one.
+void apply(Connection &connection, const Target &target, Use use = Use::Writes);
+
+// How long a station with a standby waits for one of its servers to take
+// writes again before it gives up an action: the standby's promotion takes
+// some seconds.
+constexpr int FailoverWaitMs = 60000;
 
 // Why the client could not connect, in Russian, for the window (after its
 // fixed first line) and the command-line modes alike: which server, port and

@@ -60,7 +60,8 @@ const Mode Modes[] = {
 
 // Opens the module's connection to the database and server of the command
 // line; says why not on err when it cannot.
-bool connect(TDataModule6 &module, const QString &database, const QString &server, QTextStream &err)
+bool connect(TDataModule6 &module, const QString &database, const QString &server, QTextStream &err,
+             connection_settings::Use use = connection_settings::Use::Writes)
 {
     // Both or neither: a database without its server would quietly fall
     // back to the built-in target.
@@ -73,7 +74,20 @@ bool connect(TDataModule6 &module, const QString &database, const QString &serve
         err << target.problem << Qt::endl;
         return false;
     }
-    module.ADO_DB->setConnectionString(target.connectionString);
+    connection_settings::apply(*module.ADO_DB, target.target, use);
+    // A terminal hears once that the program waits for the standby, and
+    // once that it goes on.
+    module.ADO_DB->setWaitNotice([&err, told = false](int waitedMs, int limitMs) mutable {
+        if (waitedMs < 0) {
+            if (told)
+                err << "Ожидание сервера закончено." << Qt::endl;
+            told = false;
+        } else if (!told) {
+            err << "Нет связи с сервером базы данных: программа ждёт, пока резервный сервер примет работу (до "
+                << limitMs / 1000 << " с)…" << Qt::endl;
+            told = true;
+        }
+    });
     try {
         module.ADO_DB->open();
         // Nothing runs on a database not brought to this release.
@@ -275,7 +289,11 @@ int runMonthMode(int argc, char **argv)
     const QString period = closing::monthText(month, year);
     try {
         TDataModule6 module;
-        if (!connect(module, args.value(4), args.value(5), err))
+        // What only reads may go to the standby where the plant asks for it.
+        // (The check locks the month's rows as the rebuild would: it needs
+        // the primary.)
+        if (!connect(module, args.value(4), args.value(5), err,
+                     mode == QLatin1String(HistoryFlag) ? connection_settings::Use::Reads : connection_settings::Use::Writes))
             return 2;
         if (mode == QLatin1String(HistoryFlag))
             return printHistory(module, month, year, out);
@@ -386,7 +404,7 @@ int runReport(int argc, char **argv)
     try {
         TDataModule6 module;
         DataModule6 = &module;
-        if (!connect(module, args.value(4), args.value(5), err))
+        if (!connect(module, args.value(4), args.value(5), err, connection_settings::Use::Reads))
             return 2;
         TForm16 workers;
         TForm17 products;
@@ -457,7 +475,7 @@ int runExport(int argc, char **argv)
     try {
         TDataModule6 module;
         DataModule6 = &module;
-        if (!connect(module, args.value(4), args.value(5), err))
+        if (!connect(module, args.value(4), args.value(5), err, connection_settings::Use::Reads))
             return 2;
         ConsoleSeam seam(err);
         QString title;

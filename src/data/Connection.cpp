@@ -9,7 +9,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QSysInfo>
+#include <QThread>
 
 namespace {
 QAtomicInt connectionCounter;
@@ -134,11 +136,29 @@ void Connection::markLost()
 void Connection::reopen()
 {
     close();
-    try {
-        open();
-    } catch (const DbError &e) {
-        m_lost = true;
-        throw ConnectionLost(e.message());
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    const auto endWait = qScopeGuard([&] {
+        if (told && m_waitNotice)
+            m_waitNotice(-1, m_reconnectWaitMs);
+    });
+    for (;;) {
+        try {
+            open();
+            return;
+        } catch (const DbError &e) {
+            m_lost = true;
+            if (waited.elapsed() >= m_reconnectWaitMs)
+                throw ConnectionLost(e.message());
+        }
+        if (m_waitNotice) {
+            m_waitNotice(int(waited.elapsed()), m_reconnectWaitMs);
+            told = true;
+        }
+        // Neither server takes writes yet: the monitor has not promoted the
+        // standby. Each try itself may take up to the connect timeout.
+        QThread::msleep(250);
     }
 }
 

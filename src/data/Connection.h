@@ -83,6 +83,17 @@ public:
     // station (this computer's name) is named on every opening.
     void setSessionToken(const QString &token);
 
+    // With a second server a lost connection is tried again for this long
+    // before an action gives up: the standby needs some seconds to take over
+    // from a primary that died. 0 (one server): one try, the user repeats.
+    void setReconnectWaitMs(int ms) { m_reconnectWaitMs = ms; }
+    int reconnectWaitMs() const { return m_reconnectWaitMs; }
+    // Told while the connection waits for a server to answer: how long it has
+    // waited and for how long it will; then once with -1 when the wait ends,
+    // the server found or not. The window shows it, the command line prints it.
+    using WaitNotice = std::function<void(int waitedMs, int limitMs)>;
+    void setWaitNotice(WaitNotice notice) { m_waitNotice = std::move(notice); }
+
 private:
     bool ping();
     void reopen();
@@ -103,4 +114,6 @@ private:
     QElapsedTimer m_lastUse;
     std::function<void(const QString &)> m_afterStatement;
     QString m_sessionToken;
+    int m_reconnectWaitMs = 0;
+    WaitNotice m_waitNotice;
 };

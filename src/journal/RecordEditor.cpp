@@ -220,6 +220,8 @@ bool TForm11::eventFilter(QObject *watched, QEvent *event)
 void TForm11::prepareForShowing()
 {
     m_openedDay = DTimeP->date();
+    m_saveKey = {};
+    m_brigadeKey = {};
     showClosedMonth();
     Button3->setFocus();
     CheckBox1->setChecked(false);
@@ -338,8 +340,10 @@ void TForm11::save()
     // until it is over, so no workstation waits on a box left open here.
     const records::SaveResult result =
         Tag == Add || Tag == Copy
-            ? records::add(*DataModule6, record, *ins_smena)
-            : records::change(*DataModule6, recordId, record, *SmenaIU);
+            ? records::add(*DataModule6, record, *ins_smena, m_saveKey)
+            : records::change(*DataModule6, recordId, record, *SmenaIU, m_saveKey);
+    // Settled either way: the next save is a save of its own.
+    m_saveKey = {};
     if (result.outcome == records::Outcome::Duplicate) {
         dialogs::error(QStringLiteral("Позиция с такими параметрами уже заведена!"), this);
         return;
@@ -355,6 +359,11 @@ void TForm11::save()
         return;
     }
     currentRecordId = result.id;
+    if (result.earlier)
+        dialogs::message(QStringLiteral("Связь с сервером прерывалась, но запись была сохранена ещё до обрыва: "
+                                        "второй раз она не записана. Если после обрыва вы меняли поля, откройте "
+                                        "запись в журнале и измените её."),
+                         QStringLiteral("Запись"), dialogs::Icon::Information, dialogs::Buttons::Ok, this);
 
     refreshJournal();
     for (Dataset *sheet : {DataModule6->H_Tabel_1, DataModule6->H_Tabel_2, DataModule6->H_Tabel_3})
@@ -450,7 +459,9 @@ void TForm11::saveBrigade()
                        DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_count")))),
                        DataModule6->FormatDecimal(numbers::generalText(person->asFloat(QStringLiteral("f_time")))),
                        int(person->asInt(QStringLiteral("pt_id")))});
-    records::addBrigadeShares(*DataModule6, shares, itemId, DTimeP->date(), Form1->currentShift(), colour, *SmenaIU);
+    records::addBrigadeShares(*DataModule6, shares, itemId, DTimeP->date(), Form1->currentShift(), colour, *SmenaIU,
+                              m_brigadeKey);
+    m_brigadeKey = {};
     setSavedState(false);
     person->close();
     refreshJournal();

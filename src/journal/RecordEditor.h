@@ -1,6 +1,8 @@
 // The production record editor (TForm11) and its brigade area.
 #pragma once
 
+#include "data/Transaction.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -99,6 +101,10 @@ private:
     // day it had when opened: moving it out is refused as well).
     void showClosedMonth();
     QDate m_openedDay;
+    // One key per save: a save cut off by a lost connection and repeated
+    // (by pressing "Запись" again) keeps the key, so it is kept only once.
+    db::SaveKey m_saveKey;
+    db::SaveKey m_brigadeKey;
     void setSavedState(bool saved);
     void brigadeToggled(bool on);
     void reopenBrigade();

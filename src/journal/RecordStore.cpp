@@ -82,16 +82,16 @@ struct Moved
 {
 };
 
-// Runs work(mayRestart) as one transaction, again when a record moved under
-// it. Inside a larger transaction (a product's delete) nothing can start
+// Runs work(mayRestart) as one save under key, again when a record moved
+// under it. Inside a larger transaction (a product's delete) nothing can start
 // again: work is told so and locks the moved record's row where it is.
 template<typename Work>
-auto inLockOrder(TDataModule6 &module, Work &&work)
+db::Kept inLockOrder(TDataModule6 &module, db::SaveKey &key, Work &&work)
 {
     const bool mayRestart = !module.ADO_DB->inTransaction();
     for (int attempt = 1;; ++attempt) {
         try {
-            return db::transaction(*module.ADO_DB, [&] { return work(mayRestart); });
+            return db::runSave(*module.ADO_DB, key, [&] { return work(mayRestart); });
         } catch (const Moved &) {
             if (attempt == 20)
                 throw DbError(QStringLiteral("Записи меняются на других рабочих местах слишком часто: действие не выполнено. Повторите его."));
@@ -101,10 +101,11 @@ auto inLockOrder(TDataModule6 &module, Work &&work)
 
 // Runs a save as one transaction; a refusal leaves the database as it was.
 template<typename Work>
-SaveResult saveOrRefuse(TDataModule6 &module, Work &&work)
+SaveResult saveOrRefuse(TDataModule6 &module, db::SaveKey &key, Work &&work)
 {
     try {
-        return inLockOrder(module, std::forward<Work>(work));
+        const db::Kept kept = inLockOrder(module, key, [&](bool mayRestart) -> qint64 { return work(mayRestart); });
+        return SaveResult{Outcome::Saved, int(kept.rowId), kept.earlier};
     } catch (const Refused &refused) {
         return refused.result;
     }
@@ -112,9 +113,9 @@ SaveResult saveOrRefuse(TDataModule6 &module, Work &&work)
 
 } // namespace
 
-SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
+SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery, db::SaveKey &key)
 {
-    return saveOrRefuse(module, [&](bool) {
+    return saveOrRefuse(module, key, [&](bool) -> qint64 {
         // The locked row also guards the duplicate check: every save of this
         // worker, shift and month waits here, so two workstations cannot both
         // find the key free.
@@ -136,19 +137,19 @@ SaveResult add(TDataModule6 &module, const Record &r, Dataset &insertQuery)
         const int id = int(insertQuery.asInt(QStringLiteral("cur_id")));
         insertQuery.close();
         hours::recompute(module, {cellOf(r)});
-        return SaveResult{Outcome::Saved, id};
+        return id;
     });
 }
 
-SaveResult change(TDataModule6 &module, int id, const Record &r, Command &updateCommand)
+SaveResult change(TDataModule6 &module, int id, const Record &r, Command &updateCommand, db::SaveKey &key)
 {
-    return saveOrRefuse(module, [&](bool mayRestart) {
+    return saveOrRefuse(module, key, [&](bool mayRestart) -> qint64 {
         // Where the record stands now, as stored: another workstation may have
         // moved it since this one listed it. Timesheet rows are locked before
         // the record, the order every writer keeps.
         const QVector<hours::ShiftCell> seen = cellsOf(module, QStringLiteral("select s.w_id, s.smena, s.data from accounts_dep.smena s where s.id=") + n(id));
         if (seen.isEmpty())
-            return SaveResult{Outcome::Gone, id};
+            throw Refused{{Outcome::Gone, id}};
         QVector<hours::ShiftCell> cells = {seen.first(), cellOf(r)};
         hours::lockRows(module, cells);
         const QVector<hours::ShiftCell> former = cellsOfRecords(module, QStringLiteral("s.id=") + n(id));
@@ -177,19 +178,22 @@ SaveResult change(TDataModule6 &module, int id, const Record &r, Command &update
             + QStringLiteral(", id_gds_use=") + Links + QStringLiteral(", id_cons_use=") + Links
             + QStringLiteral(" where id=") + n(id));
         hours::recompute(module, cells);
-        return SaveResult{Outcome::Saved, id};
+        return id;
     });
 }
 
 void remove(TDataModule6 &module, const QString &statement)
 {
+    // Deleting twice takes nothing the second time: a key of its own is
+    // enough to tell the user whether the delete went through.
+    db::SaveKey key;
     // The records the delete will take, read first so that their timesheet
     // rows are locked before the records are: the order every writer keeps.
     static const QRegularExpression head(QStringLiteral("^\\s*delete\\s+from\\s+accounts_dep\\.smena"),
                                          QRegularExpression::CaseInsensitiveOption);
     QString select = statement;
     select.replace(head, QStringLiteral("select w_id, smena, data from accounts_dep.smena"));
-    inLockOrder(module, [&](bool mayRestart) {
+    inLockOrder(module, key, [&](bool mayRestart) -> qint64 {
         QVector<hours::ShiftCell> cells = cellsOf(module, select);
         hours::lockRows(module, cells);
         // The delete says itself which records it took: a record another
@@ -206,15 +210,16 @@ void remove(TDataModule6 &module, const QString &statement)
         }
         cells += taken;
         hours::recompute(module, cells);
+        return 0;
     });
 }
 
-void addBrigadeShares(TDataModule6 &module, const QVector<Share> &shares, int itemId, const QDate &day, int shift,
-                      int colour, Command &command)
+bool addBrigadeShares(TDataModule6 &module, const QVector<Share> &shares, int itemId, const QDate &day, int shift,
+                      int colour, Command &command, db::SaveKey &key)
 {
     if (shares.isEmpty())
-        return;
-    db::transaction(*module.ADO_DB, [&] {
+        return false;
+    return db::runSave(*module.ADO_DB, key, [&]() -> qint64 {
         QVector<hours::ShiftCell> cells;
         for (const Share &s : shares)
             cells.append({s.workerId, shift, day});
@@ -229,7 +234,8 @@ void addBrigadeShares(TDataModule6 &module, const QVector<Share> &shares, int it
             command.execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id=") + n(s.listRowId));
         }
         hours::recompute(module, cells);
-    });
+        return 0;
+    }).earlier;
 }
 
 } // namespace records

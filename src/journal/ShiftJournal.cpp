@@ -33,6 +33,7 @@
 #include "widgets/DatePicker.h"
 #include "widgets/DayOffBox.h"
 #include "widgets/Dialogs.h"
+#include "widgets/ServerWait.h"
 #include "widgets/Widgets.h"
 #include "widgets/NumberEdits.h"
 
@@ -108,7 +109,13 @@ void TForm1::connectDatabase(const QStringList &arguments)
     }
     try {
         DataModule6->ADO_DB->close();
-        DataModule6->ADO_DB->setConnectionString(target.connectionString);
+        connection_settings::apply(*DataModule6->ADO_DB, target.target);
+        // A station with a standby says so while it waits for it.
+        if (target.target.hasStandby()) {
+            if (!m_serverWait)
+                m_serverWait = new TServerWait(this);
+            m_serverWait->watch(*DataModule6->ADO_DB);
+        }
         DataModule6->ADO_DB->open();
         // A database not brought to this release: the program ends before the
         // watchdog could stamp its version there.

@@ -117,6 +117,8 @@ private:
     void checkDayOff(bool weekendOnly);
     bool m_connected = false;
     bool m_settingsRefused = false;
+    // Says, for a station with a standby, that the program waits for it.
+    class TServerWait *m_serverWait = nullptr;
 };
 
 extern TForm1 *Form1;

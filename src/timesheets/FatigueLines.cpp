@@ -51,10 +51,10 @@ QString hourlyPrice(double normPrice, bool holiday, bool night)
     return numbers::generalText(hourlyRate(normPrice, holiday, night));
 }
 
-void add(TDataModule6 &module, const Line &l)
+bool add(TDataModule6 &module, const Line &l, db::SaveKey &key)
 {
     const hours::FatigueCell cell{l.worker, l.kind, l.night, l.group, l.day};
-    db::transaction(*module.ADO_DB, [&] {
+    return db::runSave(*module.ADO_DB, key, [&]() -> qint64 {
         hours::lockRows(module, {cell});
         module.SQL_exec->execute(
             QStringLiteral("INSERT INTO accounts_dep.fatigue(id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, "
@@ -64,15 +64,21 @@ void add(TDataModule6 &module, const Line &l)
             + QStringLiteral(", ") + n(l.shift) + QStringLiteral(", ") + n(l.hours) + QStringLiteral(", ") + l.price
             + QStringLiteral(", ") + n(l.holiday) + QStringLiteral(", ") + n(l.night) + QLatin1Char(')'));
         hours::recompute(module, {cell});
-    });
+        return 0;
+    }).earlier;
 }
 
-bool change(TDataModule6 &module, qint64 id, const Line &l)
+bool change(TDataModule6 &module, qint64 id, const Line &l, db::SaveKey &key)
 {
-    return db::transaction(*module.ADO_DB, [&] {
+    // Gone: nothing written and no key kept, so a repeat finds it gone again.
+    struct Gone
+    {
+    };
+    try {
+        db::runSave(*module.ADO_DB, key, [&]() -> qint64 {
         const std::optional<hours::FatigueCell> former = storedCell(module, id);
         if (!former)
-            return false;
+            throw Gone{};
         // The line keeps its date; it may move to another worker, kind or group.
         const hours::FatigueCell now{l.worker, l.kind, l.night, l.group, former->day};
         hours::lockRows(module, {*former, now});
@@ -82,8 +88,12 @@ bool change(TDataModule6 &module, qint64 id, const Line &l)
                                  + QStringLiteral(", i_holiday=") + n(l.holiday) + QStringLiteral(", i_night=")
                                  + n(l.night) + QStringLiteral(" where id=") + n(id));
         hours::recompute(module, {*former, now});
-        return true;
-    });
+        return id;
+        });
+    } catch (const Gone &) {
+        return false;
+    }
+    return true;
 }
 
 void remove(TDataModule6 &module, qint64 id)

@@ -1,6 +1,8 @@
 // Household-works and average-piecework lines with their timesheet cells.
 #pragma once
 
+#include "data/Transaction.h"
+
 #include <QDate>
 #include <QString>
 
@@ -33,10 +35,23 @@ struct Line
 double hourlyRate(double normPrice, bool holiday, bool night);
 QString hourlyPrice(double normPrice, bool holiday, bool night);
 
-void add(TDataModule6 &module, const Line &line);
+// Each a save under key (the same key for every try of one save, so that a
+// save repeated after a lost connection is kept once); true from add when an
+// earlier try had kept the line already.
+bool add(TDataModule6 &module, const Line &line, db::SaveKey &key);
 // False when the line was deleted meanwhile (nothing is written then).
-bool change(TDataModule6 &module, qint64 id, const Line &line);
+bool change(TDataModule6 &module, qint64 id, const Line &line, db::SaveKey &key);
 void remove(TDataModule6 &module, qint64 id);
+inline bool add(TDataModule6 &module, const Line &line)
+{
+    db::SaveKey key;
+    return add(module, line, key);
+}
+inline bool change(TDataModule6 &module, qint64 id, const Line &line)
+{
+    db::SaveKey key;
+    return change(module, id, line, key);
+}
 
 // Prices every average-piecework line of the month at the worker's piece-work
 // earnings per hour of that month, with the line's night and holiday factors.

@@ -106,6 +106,7 @@ TForm24::~TForm24()
 
 void TForm24::prepareAdd()
 {
+    m_saveKey = {};
     Tag = Add;
     Edit1->clear();
     Edit2->clear();
@@ -122,6 +123,7 @@ void TForm24::prepareAdd()
 
 void TForm24::prepareChange(const Dataset &line)
 {
+    m_saveKey = {};
     Tag = Change;
     Edit1->setText(line.asString(QStringLiteral("fio")));
     Edit2->setText(line.asString(QStringLiteral("s_caption")));
@@ -204,12 +206,15 @@ void TForm24::save()
     line.price = numbers::generalText(priceToStore());
 
     if (Tag == Add) {
-        fatigue::add(*DataModule6, line);
-    } else if (!fatigue::change(*DataModule6, lineId, line)) {
+        fatigue::add(*DataModule6, line, m_saveKey);
+    } else if (!fatigue::change(*DataModule6, lineId, line, m_saveKey)) {
+        m_saveKey = {};
         list->reloadLines();
         dialogs::error(QStringLiteral("Строка уже удалена на другом рабочем месте: изменения не записаны. Список обновлён."), this);
         return;
     }
+    // Settled: the next save is a save of its own.
+    m_saveKey = {};
     list->reloadLines();
     accept();
 }

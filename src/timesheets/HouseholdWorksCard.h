@@ -1,6 +1,8 @@
 // The household works / average piecework card (TForm24).
 #pragma once
 
+#include "data/Transaction.h"
+
 #include <QDialog>
 
 class Dataset;
@@ -59,6 +61,9 @@ public:
 
 private:
     void showPrice();
+    // Every try of one save carries the same key, so a save repeated after a
+    // lost connection is kept once.
+    db::SaveKey m_saveKey;
 };
 
 extern TForm24 *Form24;

@@ -90,9 +90,15 @@ void close(TDataModule6 &module, int month, int year)
 {
     // Should the server still break a deadlock by choosing the close, the
     // close is tried again (each try is short).
+    // One key for every try: a close whose answer was lost is found kept
+    // rather than refused as a month closed already.
+    db::SaveKey key;
     for (int attempt = 1;; ++attempt) {
         try {
-            module.DelSmena->execute(QStringLiteral("select accounts_dep.close_month(%1, %2)").arg(n(year), n(month)));
+            db::runSave(*module.ADO_DB, key, [&]() -> qint64 {
+                module.DelSmena->execute(QStringLiteral("select accounts_dep.close_month(%1, %2)").arg(n(year), n(month)));
+                return 0;
+            });
             return;
         } catch (const DbError &e) {
             if (!db::isDeadlock(e) || attempt == 50)
@@ -104,8 +110,12 @@ void close(TDataModule6 &module, int month, int year)
 
 void reopen(TDataModule6 &module, int month, int year, const QString &reason)
 {
-    module.DelSmena->execute(QStringLiteral("select accounts_dep.reopen_month(%1, %2, %3)")
-                                 .arg(n(year), n(month), sql::quote(reason.trimmed())));
+    db::SaveKey key;
+    db::runSave(*module.ADO_DB, key, [&]() -> qint64 {
+        module.DelSmena->execute(QStringLiteral("select accounts_dep.reopen_month(%1, %2, %3)")
+                                     .arg(n(year), n(month), sql::quote(reason.trimmed())));
+        return 0;
+    });
 }
 
 bool guardInstalled(TDataModule6 &module)

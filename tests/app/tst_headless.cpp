@@ -473,7 +473,7 @@ private slots:
         Result r = smena(check);
         QCOMPARE(r.code, 2);
         QCOMPARE(r.err.trimmed(), QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». "
-                                                 "Допустимы: database, server, port.").arg(path));
+                                                 "Допустимы: database, server, port, reports.").arg(path));
         QVERIFY(r.out.isEmpty());
 
         write(QStringLiteral("database = \"%1\"\nserver = '%2'\nport = 5432\n").arg(db.name(), db.socket()));

@@ -77,7 +77,7 @@ private slots:
                                         << QStringLiteral("В файле %1 не указан сервер базы данных.");
         QTest::newRow("a misspelt key")
             << QStringList{"smena"} << QStringLiteral("database = plant\nsrever = srv-db")
-            << QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». Допустимы: database, server, port.");
+            << QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». Допустимы: database, server, port, reports.");
         QTest::newRow("a port after the server")
             << QStringList{"smena"} << QStringLiteral("server = srv-db:5432")
             << QStringLiteral("Ошибка в файле %1, строка 1: «srv-db:5432» — сервер вместе с портом. Укажите сервер без порта "
@@ -90,6 +90,29 @@ private slots:
                                             << QStringLiteral("Ошибка в файле %1, строка 1: кавычка");
         QTest::newRow("no value") << QStringList{"smena"} << QStringLiteral("server =")
                                   << QStringLiteral("Ошибка в файле %1, строка 1: не указано значение параметра «server».");
+        // A plant with a standby: the driver hands the list to libpq, which
+        // takes the server that accepts writes and gives up a dead one soon.
+        const QString pair = QStringLiteral("DRIVER={") + platform::postgresDriver()
+                             + QStringLiteral("};DATABASE=plant;SERVER=srv-db1,srv-db2") + tail;
+        QTest::newRow("two servers")
+            << QStringList{"smena"} << QStringLiteral("database = plant\nserver = srv-db1, srv-db2\n")
+            << pair + QStringLiteral(";pqopt={target_session_attrs=read-write connect_timeout=5}");
+        QTest::newRow("two servers, a port each, reports from the standby")
+            << QStringList{"smena"} << QStringLiteral("database = plant\nserver = srv-db1,srv-db2\nport = 5432, 5433\nreports = standby\n")
+            << QString(pair).replace(QStringLiteral(";PORT=5432;"), QStringLiteral(";PORT=5432,5433;"))
+                   + QStringLiteral(";pqopt={target_session_attrs=read-write connect_timeout=5}");
+        QTest::newRow("two servers on the command line")
+            << QStringList{"smena", "plant", "srv-db1, srv-db2"} << QString()
+            << pair + QStringLiteral(";pqopt={target_session_attrs=read-write connect_timeout=5}");
+        QTest::newRow("ports that do not match the servers")
+            << QStringList{"smena"} << QStringLiteral("server = a, b\nport = 1, 2, 3")
+            << QStringLiteral("Ошибка в файле %1, строка 2: портов 3, а серверов 2.");
+        QTest::newRow("a server missing from the list")
+            << QStringList{"smena"} << QStringLiteral("server = a,,b")
+            << QStringLiteral("Ошибка в файле %1, строка 1: в списке серверов «a,,b» пустое место между запятыми.");
+        QTest::newRow("an unknown reports value")
+            << QStringList{"smena"} << QStringLiteral("server = a, b\nreports = backup")
+            << QStringLiteral("Ошибка в файле %1, строка 2: «reports = backup»: допустимо «standby»");
         QTest::newRow("a folder") << QStringList{"smena"} << QStringLiteral("<folder>")
                                   << QStringLiteral("Вместо файла настроек %1 — папка.");
     }
@@ -157,7 +180,7 @@ private slots:
         QCOMPARE(runApplication(*qApp), 2);
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].text, QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». "
-                                                          "Допустимы: database, server, port.").arg(QDir::toNativeSeparators(path)));
+                                                          "Допустимы: database, server, port, reports.").arg(QDir::toNativeSeparators(path)));
         QCOMPARE(dialogs.messages[0].icon, dialogs::Icon::Error);
         QVERIFY(Form23 == nullptr);
     }

@@ -1,0 +1,50 @@
+// Eight stations saving while the primary database server is killed: run by the failover test and benchmark.
+//   bench_failover prepare DATABASE SERVERS PORTS
+//   bench_failover round DATABASE SERVERS PORTS ROUND SECONDS KILL-AFTER-MS 'KILL COMMAND'
+// SERVERS and PORTS are lists as a station's smena.conf gives them. Exit code
+// 0 when no save was lost or doubled, the timesheet equals the records and
+// every station saved again within 30 s of the kill.
+#include "Failover.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <stdexcept>
+
+int main(int argc, char *argv[])
+{
+    if (failover::isStationCall(argc, argv))
+        return failover::stationMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    const QString mode = args.value(1);
+    if (args.size() < 5 || (mode == QLatin1String("round") && args.size() < 9)) {
+        out << "usage: bench_failover prepare|round DATABASE SERVERS PORTS [ROUND SECONDS KILL-AFTER-MS 'KILL COMMAND']"
+            << Qt::endl;
+        return 2;
+    }
+    connection_settings::Target target;
+    target.database = args.at(2);
+    target.server = args.at(3);
+    target.port = args.at(4).section(QLatin1Char(','), 0, 0).toInt();
+    target.ports = args.at(4).contains(QLatin1Char(',')) ? args.at(4) : QString();
+    try {
+        if (mode == QLatin1String("prepare")) {
+            failover::prepare(target);
+            return 0;
+        }
+        failover::Round round;
+        round.target = target;
+        round.number = args.at(5).toInt();
+        round.seconds = args.at(6).toInt();
+        round.killAfterMs = args.at(7).toInt();
+        round.killCommand = args.at(8);
+        const failover::Result result = failover::run(round);
+        out << "round " << round.number << ": " << result.report() << Qt::endl;
+        return result.passed(30000) ? 0 : 1;
+    } catch (const std::exception &e) {
+        out << "failed: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+}
