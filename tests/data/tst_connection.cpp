@@ -116,6 +116,123 @@ private slots:
         QCOMPARE(sum, 5);
     }
 
+    // A save keeps its key in its own transaction. Cut off before its
+    // commit, it is tried again on a new connection and kept once; tried
+    // again with the same key after it was kept (its answer lost, the user
+    // pressing "Запись" again), it is found and not run a second time.
+    void aSaveIsKeptOnce()
+    {
+        TestDatabase db(TestDatabase::Content::Schema);
+        auto module = connectedDataModule(db);
+        Connection &c = *module->ADO_DB;
+        const auto rows = [&] { return queryValue(db, QStringLiteral("select count(*) from accounts_dep.vid_oper where vid = 'Ключ'")).toInt(); };
+        const auto pid = [&] { return module->lookUp(QStringLiteral("select pg_backend_pid() as v"), QStringLiteral("v")).toInt(); };
+        int runs = 0;
+        const auto save = [&] {
+            ++runs;
+            return module->lookUp(QStringLiteral("insert into accounts_dep.vid_oper (vid) values ('Ключ') returning id"),
+                                  QStringLiteral("id"))
+                .toLongLong();
+        };
+
+        // The server drops the session after the save's last statement.
+        db::SaveKey cut;
+        const int first = pid();
+        bool dropped = false;
+        c.setAfterStatementHook([&](const QString &text) {
+            if (!dropped && text.contains(QLatin1String("save_key"))) {
+                dropped = true;
+                superExec(db, QStringLiteral("select pg_terminate_backend(%1)").arg(first));
+            }
+        });
+        const db::Kept kept = db::runSave(c, cut, save);
+        c.setAfterStatementHook({});
+        QVERIFY(dropped);
+        QCOMPARE(runs, 2);
+        QVERIFY(!kept.earlier);
+        QCOMPARE(rows(), 1);
+        QVERIFY(pid() != first);
+
+        // The same key again: found, with the row it wrote, and nothing run.
+        const db::Kept again = db::runSave(c, cut, save);
+        QVERIFY(again.earlier);
+        QCOMPARE(again.rowId, kept.rowId);
+        QCOMPARE(runs, 2);
+        QCOMPARE(rows(), 1);
+
+        // A save refused keeps nothing, not its key either: tried again, it runs.
+        db::SaveKey refused;
+        QVERIFY_THROWS_EXCEPTION(DbError, db::runSave(c, refused, [&]() -> qint64 {
+            save();
+            throw DbError(QStringLiteral("отказ"));
+        }));
+        QCOMPARE(rows(), 1);
+        QVERIFY(!db::runSave(c, refused, save).earlier);
+        QCOMPARE(rows(), 2);
+    }
+
+    // The hard case: the server kept the commit but its answer never came
+    // (here the commit waits for a standby that is not there, and the
+    // session is ended meanwhile, as when a primary dies after writing). The
+    // save finds its key on the next connection and is not kept twice.
+    void aCommitWhoseAnswerWasLostIsFound()
+    {
+        TestDatabase db(TestDatabase::Content::Schema, TestDatabase::Server::Fault);
+        auto module = connectedDataModule(db);
+        Connection &c = *module->ADO_DB;
+        // Only a session that asks waits for the standby: the other suites'
+        // sessions on this server go on.
+        const auto setting = [&](const QString &name, const QString &value) {
+            superExec(db, QStringLiteral("alter system set %1 = '%2'").arg(name, value));
+            superExec(db, QStringLiteral("select pg_reload_conf()"));
+        };
+        setting(QStringLiteral("synchronous_commit"), QStringLiteral("local"));
+        setting(QStringLiteral("synchronous_standby_names"), QStringLiteral("nobody"));
+        const auto restore = qScopeGuard([&] {
+            superExec(db, QStringLiteral("alter system reset synchronous_standby_names"));
+            superExec(db, QStringLiteral("alter system reset synchronous_commit"));
+            superExec(db, QStringLiteral("select pg_reload_conf()"));
+        });
+        QTest::qWait(300); // the sessions read the new settings
+        module->SQL_exec->execute(QStringLiteral("set synchronous_commit = on"));
+
+        // Ends the session that waits in its commit.
+        QString superString = db.connectionString();
+        superString.replace(QRegularExpression(QStringLiteral("UID=sys;PWD=[^;]*;")), QStringLiteral("UID=postgres;PWD=;"));
+        bool ended = false;
+        std::unique_ptr<QThread> ender(QThread::create([&] {
+            {
+                QSqlDatabase s = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("ender"));
+                s.setDatabaseName(superString);
+                if (s.open()) {
+                    QSqlQuery q(s);
+                    for (int i = 0; i < 200 && !ended; ++i) {
+                        ended = q.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                                      "where wait_event = 'SyncRep' and datname = current_database()"))
+                                && q.next();
+                        QThread::msleep(50);
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("ender"));
+        }));
+        ender->start();
+        int runs = 0;
+        db::SaveKey key;
+        const db::Kept kept = db::runSave(c, key, [&] {
+            ++runs;
+            return module->lookUp(QStringLiteral("insert into accounts_dep.vid_oper (vid) values ('Ответ потерян') returning id"),
+                                  QStringLiteral("id"))
+                .toLongLong();
+        });
+        ender->wait();
+        QVERIFY(ended);
+        QCOMPARE(runs, 1);
+        QVERIFY(kept.earlier);
+        QCOMPARE(queryValue(db, QStringLiteral("select count(*) from accounts_dep.vid_oper where vid = 'Ответ потерян'")).toInt(), 1);
+        QCOMPARE(kept.rowId, queryValue(db, QStringLiteral("select id from accounts_dep.vid_oper where vid = 'Ответ потерян'")).toLongLong());
+    }
+
     // While the server is down the journal's timer says so once, in Russian
     // with the driver's text as a detail; once it is back, all works again.
     void lostServerIsReportedOnceAndFoundAgain()
