@@ -13,6 +13,9 @@
 #include "data/Statement.h"
 #include "data/Transaction.h"
 #include "journal/ShiftJournal.h"
+#include "widgets/ServerWait.h"
+
+#include <QLabel>
 
 #include <QtTest>
 
@@ -231,6 +234,33 @@ private slots:
         QVERIFY(kept.earlier);
         QCOMPARE(queryValue(db, QStringLiteral("select count(*) from accounts_dep.vid_oper where vid = 'Ответ потерян'")).toInt(), 1);
         QCOMPARE(kept.rowId, queryValue(db, QStringLiteral("select id from accounts_dep.vid_oper where vid = 'Ответ потерян'")).toLongLong());
+    }
+
+    // A station with a standby whose primary went away waits for a server
+    // that takes writes, says so in a window of its own, and goes on by
+    // itself once one does: nothing to press, no error.
+    void stationWaitsForTheStandby()
+    {
+        TestDatabase db(TestDatabase::Content::Demo, TestDatabase::Server::Fault);
+        db.setStandby(QStringLiteral("/nonexistent/standby"));
+        SignedIn program(db, QStringLiteral("0482"));
+        program.dialogs.messages.clear();
+        stopFaultServer();
+        // The server takes writes again a moment later, as a promoted standby would.
+        QString shown;
+        QTimer::singleShot(1500, [&] {
+            if (auto *wait = program.journal->findChild<TServerWait *>(); wait && wait->isVisible()) {
+                shown = wait->LabelWait->text();
+                screenshot(wait, QStringLiteral("server-wait"));
+            }
+            startFaultServer();
+        });
+        program.journal->reload();
+        QVERIFY2(shown.startsWith(QStringLiteral("Нет связи с сервером базы данных. Программа подключается заново")),
+                 qPrintable(shown));
+        QVERIFY(program.dialogs.messages.isEmpty());
+        QVERIFY(DataModule6->Smena1->isActive());
+        QVERIFY(!program.journal->findChild<TServerWait *>()->isVisible());
     }
 
     // While the server is down the journal's timer says so once, in Russian

@@ -160,7 +160,7 @@ TestDatabase::~TestDatabase()
 
 QStringList TestDatabase::arguments() const
 {
-    return {QStringLiteral("smena"), m_name, socket()};
+    return {QStringLiteral("smena"), m_name, m_standby.isEmpty() ? socket() : socket() + QLatin1Char(',') + m_standby};
 }
 
 QString TestDatabase::connectionString() const

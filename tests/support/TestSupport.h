@@ -45,11 +45,15 @@ public:
     static QString socketFolder();
     QString socket() const;
     // Program arguments that point the client at this database.
+    // A second server the station names after this one, as a plant with
+    // a standby does (the program's arguments then carry both).
+    void setStandby(const QString &server) { m_standby = server; }
     QStringList arguments() const;
     QString connectionString() const;
 
 private:
     QString m_name;
+    QString m_standby;
     Server m_server;
 };
 
