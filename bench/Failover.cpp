@@ -35,10 +35,10 @@ const QVector<QDate> Days = {QDate(2026, 11, 30), QDate(2026, 12, 1)};
 
 qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
-// The target as arguments: database, servers, ports.
+// The target as arguments: database, servers, port.
 QStringList targetArguments(const connection_settings::Target &t)
 {
-    return {t.database, t.server, t.portText()};
+    return {t.database, t.server, QString::number(t.port)};
 }
 
 connection_settings::Target targetOf(const QStringList &args, int from)
@@ -46,9 +46,7 @@ connection_settings::Target targetOf(const QStringList &args, int from)
     connection_settings::Target t;
     t.database = args.value(from);
     t.server = args.value(from + 1);
-    const QString ports = args.value(from + 2);
-    t.port = ports.section(QLatin1Char(','), 0, 0).toInt();
-    t.ports = ports.contains(QLatin1Char(',')) ? ports : QString();
+    t.port = args.value(from + 2).toInt();
     return t;
 }
 
@@ -91,7 +89,7 @@ int stationMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    // flag, database, servers, ports, round, station, seconds
+    // flag, database, servers, port, round, station, seconds
     if (args.size() < 8)
         return 2;
     QTextStream out(stdout);

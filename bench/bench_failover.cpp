@@ -1,7 +1,7 @@
 // Eight stations saving while the primary database server is killed: run by the failover test and benchmark.
-//   bench_failover prepare DATABASE SERVERS PORTS
-//   bench_failover round DATABASE SERVERS PORTS ROUND SECONDS KILL-AFTER-MS 'KILL COMMAND'
-// SERVERS and PORTS are lists as a station's smena.conf gives them. Exit code
+//   bench_failover prepare DATABASE SERVERS PORT
+//   bench_failover round DATABASE SERVERS PORT ROUND SECONDS KILL-AFTER-MS 'KILL COMMAND'
+// SERVERS is a list as a station's smena.conf gives it. Exit code
 // 0 when no save was lost or doubled, the timesheet equals the records and
 // every station saved again within 30 s of the kill.
 #include "Failover.h"
@@ -20,15 +20,14 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     const QString mode = args.value(1);
     if (args.size() < 5 || (mode == QLatin1String("round") && args.size() < 9)) {
-        out << "usage: bench_failover prepare|round DATABASE SERVERS PORTS [ROUND SECONDS KILL-AFTER-MS 'KILL COMMAND']"
+        out << "usage: bench_failover prepare|round DATABASE SERVERS PORT [ROUND SECONDS KILL-AFTER-MS 'KILL COMMAND']"
             << Qt::endl;
         return 2;
     }
     connection_settings::Target target;
     target.database = args.at(2);
     target.server = args.at(3);
-    target.port = args.at(4).section(QLatin1Char(','), 0, 0).toInt();
-    target.ports = args.at(4).contains(QLatin1Char(',')) ? args.at(4) : QString();
+    target.port = args.at(4).toInt();
     try {
         if (mode == QLatin1String("prepare")) {
             failover::prepare(target);

@@ -32,9 +32,7 @@ QString connectionString(const Target &target, Use use)
 {
     if (!target.hasStandby())
         return connectionString(target.database, target.server, target.port);
-    QString text = connectionString(target.database, target.servers().join(QLatin1Char(',')), target.port);
-    text.replace(QStringLiteral(";PORT=") + QString::number(target.port) + QLatin1Char(';'),
-                 QStringLiteral(";PORT=") + target.portText() + QLatin1Char(';'));
+    const QString text = connectionString(target.database, target.servers().join(QLatin1Char(',')), target.port);
     // libpq's own options, which the driver passes on as they are: the server
     // that takes writes (or a standby first, for reads the plant sends
     // there), and a server that does not answer is given up after seconds,
@@ -93,18 +91,17 @@ QString problemWithValue(const QString &key, const QString &value, Target &targe
         return QStringLiteral("не указано значение параметра «%1». Впишите его после «=» или закомментируйте строку знаком «#».")
             .arg(key);
     if (key == QLatin1String("port")) {
-        // One port for all servers, or one per server in the same order.
-        QStringList ports;
-        for (const QString &piece : value.split(QLatin1Char(','))) {
-            bool ok = false;
-            const int port = piece.trimmed().toInt(&ok);
-            if (!ok || port < 1 || port > 65535)
-                return QStringLiteral("порт «%1» — не число от 1 до 65535. Укажите порт сервера базы данных, обычно «port = %2».")
-                    .arg(piece.trimmed(), QString::number(DefaultPort));
-            ports.append(QString::number(port));
-        }
-        target.port = ports.first().toInt();
-        target.ports = ports.size() > 1 ? ports.join(QLatin1Char(',')) : QString();
+        bool ok = false;
+        const int port = value.toInt(&ok);
+        // The driver keeps only the first characters of a port list: a plant's
+        // servers share one port.
+        if (value.contains(QLatin1Char(',')))
+            return QStringLiteral("«port = %1»: укажите один порт, общий для всех серверов (обычно «port = %2»).")
+                .arg(value, QString::number(DefaultPort));
+        if (!ok || port < 1 || port > 65535)
+            return QStringLiteral("порт «%1» — не число от 1 до 65535. Укажите порт сервера базы данных, обычно «port = %2».")
+                .arg(value, QString::number(DefaultPort));
+        target.port = port;
         return {};
     }
     if (key == QLatin1String("reports")) {
@@ -193,15 +190,6 @@ FileReading readText(const QString &path, const QByteArray &text)
         if (key == QLatin1String("server"))
             reading.target.serverLine = i + 1;
     }
-    if (!reading.target.ports.isEmpty()
-        && reading.target.ports.count(QLatin1Char(',')) != reading.target.server.count(QLatin1Char(','))) {
-        reading.problem = QStringLiteral("Ошибка в файле %1, строка %2: портов %3, а серверов %4. Укажите один порт для всех "
-                                         "серверов или по порту на каждый сервер, в том же порядке.")
-                              .arg(path, QString::number(lineOf.value(QStringLiteral("port"))),
-                                   QString::number(reading.target.ports.count(QLatin1Char(',')) + 1),
-                                   QString::number(reading.target.servers().size()));
-        return reading;
-    }
     reading.target.origin = Target::Origin::File;
     reading.target.file = path;
     if (!lineOf.contains(QStringLiteral("server")))
@@ -266,7 +254,7 @@ QString connectionFailure(const Target &target, const QString &driverText)
         break;
     }
     QString text = QStringLiteral("Сервер «%1», порт %2, база данных «%3» (%4).\n")
-                       .arg(target.server, target.portText(), target.database, where)
+                       .arg(target.server, QString::number(target.port), target.database, where)
                    + QStringLiteral("Проверьте имя сервера и что он включён и доступен с этого компьютера. На сервере базы данных "
                                     "должна быть роль sys с паролем программы, а pg_hba.conf и listen_addresses должны пускать "
                                     "этот компьютер (man smena, раздел SERVER).");

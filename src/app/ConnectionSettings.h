@@ -38,9 +38,7 @@ struct Target
     // One server, or a plant's servers in a list ("srv-db1,srv-db2"): the
     // connection goes to whichever of them takes writes now.
     QString server;
-    int port = DefaultPort;
-    // The servers' ports in a list, one per server, when they differ.
-    QString ports;
+    int port = DefaultPort; // the same for every server
     Origin origin = Origin::BuiltIn;
     QString file;       // the workstation's file, when it named them
     int serverLine = 0; // its line with "server = …"
@@ -49,7 +47,6 @@ struct Target
 
     QStringList servers() const { return server.split(QLatin1Char(','), Qt::SkipEmptyParts); }
     bool hasStandby() const { return servers().size() > 1; }
-    QString portText() const { return ports.isEmpty() ? QString::number(port) : ports; }
 };
 
 // The connection string for a target. With several servers the driver hands

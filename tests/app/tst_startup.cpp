@@ -97,16 +97,16 @@ private slots:
         QTest::newRow("two servers")
             << QStringList{"smena"} << QStringLiteral("database = plant\nserver = srv-db1, srv-db2\n")
             << pair + QStringLiteral(";pqopt={target_session_attrs=read-write connect_timeout=5}");
-        QTest::newRow("two servers, a port each, reports from the standby")
-            << QStringList{"smena"} << QStringLiteral("database = plant\nserver = srv-db1,srv-db2\nport = 5432, 5433\nreports = standby\n")
-            << QString(pair).replace(QStringLiteral(";PORT=5432;"), QStringLiteral(";PORT=5432,5433;"))
+        QTest::newRow("two servers on one port, reports from the standby")
+            << QStringList{"smena"} << QStringLiteral("database = plant\nserver = srv-db1,srv-db2\nport = 5433\nreports = standby\n")
+            << QString(pair).replace(QStringLiteral(";PORT=5432;"), QStringLiteral(";PORT=5433;"))
                    + QStringLiteral(";pqopt={target_session_attrs=read-write connect_timeout=5}");
         QTest::newRow("two servers on the command line")
             << QStringList{"smena", "plant", "srv-db1, srv-db2"} << QString()
             << pair + QStringLiteral(";pqopt={target_session_attrs=read-write connect_timeout=5}");
-        QTest::newRow("ports that do not match the servers")
-            << QStringList{"smena"} << QStringLiteral("server = a, b\nport = 1, 2, 3")
-            << QStringLiteral("Ошибка в файле %1, строка 2: портов 3, а серверов 2.");
+        QTest::newRow("a port for each server")
+            << QStringList{"smena"} << QStringLiteral("server = a, b\nport = 5432, 5433")
+            << QStringLiteral("Ошибка в файле %1, строка 2: «port = 5432, 5433»: укажите один порт, общий для всех серверов");
         QTest::newRow("a server missing from the list")
             << QStringList{"smena"} << QStringLiteral("server = a,,b")
             << QStringLiteral("Ошибка в файле %1, строка 1: в списке серверов «a,,b» пустое место между запятыми.");
