@@ -8,6 +8,7 @@
 #include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/SqlFormat.h"
+#include "data/Statement.h"
 #include "journal/RecordStore.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
 
@@ -138,7 +140,7 @@ int stationMain(int argc, char **argv)
     }
 }
 
-void prepare(const connection_settings::Target &target)
+QString prepare(const connection_settings::Target &target)
 {
     TDataModule6 module;
     openWaiting(module, target);
@@ -147,6 +149,31 @@ void prepare(const connection_settings::Target &target)
     } catch (const std::runtime_error &) {
         workload::createFixture(module);
     }
+    // Whichever server is listed first, saves reach the primary, and reads
+    // the plant sends to the standby reach it.
+    const auto inRecovery = [](Connection &c) {
+        QSqlQuery q = statement::run(c, QStringLiteral("select pg_is_in_recovery()::int"));
+        return q.next() && q.value(0).toInt() == 1;
+    };
+    connection_settings::Target reversed = target;
+    QStringList servers = target.servers();
+    std::reverse(servers.begin(), servers.end());
+    reversed.server = servers.join(QLatin1Char(','));
+    reversed.reportsFromStandby = true;
+    QStringList wrong;
+    for (const connection_settings::Target &t : {target, reversed}) {
+        Connection writes;
+        connection_settings::apply(writes, t, connection_settings::Use::Writes);
+        writes.open();
+        if (inRecovery(writes))
+            wrong.append(QStringLiteral("saves of a station listing %1 reached the standby").arg(t.server));
+        Connection reads;
+        connection_settings::apply(reads, t, connection_settings::Use::Reads);
+        reads.open();
+        if (!inRecovery(reads))
+            wrong.append(QStringLiteral("reports of a station listing %1 (reports = standby) reached the primary").arg(t.server));
+    }
+    return wrong.join(QStringLiteral("; "));
 }
 
 Result run(const Round &round)

@@ -40,8 +40,10 @@ struct Result
 bool isStationCall(int argc, char **argv);
 int stationMain(int argc, char **argv);
 
-// Creates the workload's fixture where it is missing.
-void prepare(const connection_settings::Target &target);
+// Creates the workload's fixture where it is missing, and checks that a
+// station's saves reach the primary and its reports (reports = standby) the
+// standby, whichever server it lists first. Empty, or what went wrong.
+QString prepare(const connection_settings::Target &target);
 Result run(const Round &round);
 
 } // namespace failover

@@ -30,8 +30,11 @@ int main(int argc, char *argv[])
     target.port = args.at(4).toInt();
     try {
         if (mode == QLatin1String("prepare")) {
-            failover::prepare(target);
-            return 0;
+            const QString wrong = failover::prepare(target);
+            out << (wrong.isEmpty() ? QStringLiteral("saves reach the primary and reports the standby, whichever server is listed first")
+                                    : QStringLiteral("failed: ") + wrong)
+                << Qt::endl;
+            return wrong.isEmpty() ? 0 : 1;
         }
         failover::Round round;
         round.target = target;

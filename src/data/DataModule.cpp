@@ -178,11 +178,20 @@ TDataModule6::TDataModule6(QObject *parent) : QObject(parent), ADO_DB(new Connec
     H_Tabel_ins = makeCommand(this, QStringLiteral("H_Tabel_ins"), {});
 }
 
+void TDataModule6::setReportsConnection(Connection *connection)
+{
+    if (connection == m_reports)
+        return;
+    delete m_reports;
+    m_reports = connection;
+}
+
 TDataModule6::~TDataModule6()
 {
     // Datasets are children of this object and go first; the connection last.
     const auto children = findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(children);
+    delete m_reports;
     delete ADO_DB;
     if (DataModule6 == this)
         DataModule6 = nullptr;

@@ -21,6 +21,11 @@ public:
     ~TDataModule6() override;
 
     Connection *ADO_DB;
+    // Where the report windows read: ADO_DB, or a connection of their own
+    // to the standby where the plant sends its reports there.
+    Connection *reportsConnection() const { return m_reports ? m_reports : ADO_DB; }
+    // Takes connection over; nullptr: the reports read through ADO_DB again.
+    void setReportsConnection(Connection *connection);
 
     // Reference lists.
     Dataset *Workers;
@@ -73,6 +78,7 @@ public:
 
 private:
     QString DecimalDelimiter;
+    Connection *m_reports = nullptr;
 };
 
 extern TDataModule6 *DataModule6;

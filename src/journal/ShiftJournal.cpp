@@ -116,6 +116,15 @@ void TForm1::connectDatabase(const QStringList &arguments)
                 m_serverWait = new TServerWait(this);
             m_serverWait->watch(*DataModule6->ADO_DB);
         }
+        // Reports the plant sends to the standby read there, on a connection
+        // of their own opened at the first report; saves stay on the primary.
+        Connection *reports = nullptr;
+        if (target.target.hasStandby() && target.target.reportsFromStandby) {
+            reports = new Connection;
+            connection_settings::apply(*reports, target.target, connection_settings::Use::Reads);
+            m_serverWait->watch(*reports);
+        }
+        DataModule6->setReportsConnection(reports);
         DataModule6->ADO_DB->open();
         // A database not brought to this release: the program ends before the
         // watchdog could stamp its version there.

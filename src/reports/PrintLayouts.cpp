@@ -258,7 +258,7 @@ QStringList detailedReportByWorkersReference() { return wReportReference(); }
 
 PrintLayoutForm::PrintLayoutForm(const char *name, const char *queryName, const QStringList &lines, int dateParameters,
                                  QObject *parent)
-    : QObject(parent), m_query(new Dataset(DataModule6->ADO_DB, this)), m_dateParameters(dateParameters)
+    : QObject(parent), m_query(new Dataset(DataModule6->reportsConnection(), this)), m_dateParameters(dateParameters)
 {
     setObjectName(QLatin1String(name));
     m_query->setObjectName(QLatin1String(queryName));

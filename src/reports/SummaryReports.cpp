@@ -82,7 +82,7 @@ TForm18::TForm18(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Form18 = this;
 
-    XLS_Rep = widgets::named(new Dataset(DataModule6->ADO_DB, this), "XLS_Rep");
+    XLS_Rep = widgets::named(new Dataset(DataModule6->reportsConnection(), this), "XLS_Rep");
     XLS_Rep->setSqlLines({
         QStringLiteral("select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid, izdel.marka,"),
         QStringLiteral("izdel.nom, oper.naimen, color,izdel.massa*sum(smena.kol_vo-smena.brak) as mass "),

@@ -31,7 +31,7 @@ Item item(int x, int y, int width, double size, bool bold, Qt::Alignment align =
 
 } // namespace
 
-TForm15::TForm15(QObject *parent) : QObject(parent), H_Tabel(new Dataset(DataModule6->ADO_DB, this))
+TForm15::TForm15(QObject *parent) : QObject(parent), H_Tabel(new Dataset(DataModule6->reportsConnection(), this))
 {
     setObjectName(QStringLiteral("Form15"));
     Form15 = this;

@@ -31,8 +31,8 @@ HistoryWindow::HistoryWindow(QWidget *parent) : QDialog(parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     FormHistory = this;
 
-    history = widgets::named(new Dataset(DataModule6->ADO_DB, this), "history");
-    workers = widgets::named(new Dataset(DataModule6->ADO_DB, this), "workers");
+    history = widgets::named(new Dataset(DataModule6->reportsConnection(), this), "history");
+    workers = widgets::named(new Dataset(DataModule6->reportsConnection(), this), "workers");
     workers->setSql(QStringLiteral("select id, fio from accounts_dep.person order by fio"));
     m_source = new DataSource(this);
     m_source->setDataSet(history);
