@@ -9,6 +9,9 @@ DB_PORT=5432
 PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-odbc unixodbc-dev odbc-postgresql
 postgresql postgresql-client libxlsxwriter-dev xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation
 python3 python3-openpyxl qt6-translations-l10n"
+# Automatic failover between two database servers (scripts/formation); isql
+# tries the ODBC driver against such a pair.
+FAILOVER_PACKAGES="postgresql-15-auto-failover pg-auto-failover-cli unixodbc"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
@@ -16,7 +19,7 @@ as_root() {
 
 ensure_packages() {
     local missing="" p
-    for p in $PACKAGES; do
+    for p in $PACKAGES $FAILOVER_PACKAGES; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     if [ -n "$missing" ]; then
