@@ -155,13 +155,14 @@ QString prepare(const connection_settings::Target &target)
         QSqlQuery q = statement::run(c, QStringLiteral("select pg_is_in_recovery()::int"));
         return q.next() && q.value(0).toInt() == 1;
     };
-    connection_settings::Target reversed = target;
+    connection_settings::Target listed = target;
+    listed.reportsFromStandby = true;
+    connection_settings::Target reversed = listed;
     QStringList servers = target.servers();
     std::reverse(servers.begin(), servers.end());
     reversed.server = servers.join(QLatin1Char(','));
-    reversed.reportsFromStandby = true;
     QStringList wrong;
-    for (const connection_settings::Target &t : {target, reversed}) {
+    for (const connection_settings::Target &t : {listed, reversed}) {
         Connection writes;
         connection_settings::apply(writes, t, connection_settings::Use::Writes);
         writes.open();
@@ -188,9 +189,11 @@ Result run(const Round &round)
         stations.push_back(std::move(p));
     }
     QThread::msleep(ulong(round.killAfterMs));
-    const qint64 killedAt = now();
     if (QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), round.killCommand}) != 0)
         throw std::runtime_error("the kill command failed: " + round.killCommand.toStdString());
+    // The command returns once the machine is dead (its processes frozen
+    // first, then killed): from here on no save can reach it.
+    const qint64 killedAt = now();
 
     Result result;
     QHash<int, QHash<int, int>> committed; // station -> colour -> times counted
