@@ -62,7 +62,7 @@ void apply(Connection &connection, const Target &target, Use use = Use::Writes);
 // How long a station with a standby waits for one of its servers to take
 // writes again before it gives up an action: the standby's promotion takes
 // some seconds.
-constexpr int FailoverWaitMs = 60000;
+constexpr int FailoverWaitMs = 90000;
 
 // Why the client could not connect, in Russian, for the window (after its
 // fixed first line) and the command-line modes alike: which server, port and
