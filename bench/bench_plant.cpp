@@ -1,6 +1,6 @@
 // The journal, a save and a month's fetch on a generated plant, timed as the
 // plant grows (medians):
-//   bench_plant DATABASE SOCKET WORKERS [repetitions]
+//   bench_plant DATABASE SOCKET WORKERS [repetitions] [port]
 // The database must hold only the schema; the plant is generated into it.
 #include "PlantGenerator.h"
 
@@ -30,14 +30,15 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     QTextStream out(stdout);
     if (args.size() < 4) {
-        out << "usage: bench_plant DATABASE SOCKET WORKERS [repetitions]" << Qt::endl;
+        out << "usage: bench_plant DATABASE SOCKET WORKERS [repetitions] [port]" << Qt::endl;
         return 2;
     }
     const int workers = args.at(3).toInt();
     const int repetitions = args.value(4, QStringLiteral("15")).toInt();
     TDataModule6 module;
     DataModule6 = &module;
-    module.ADO_DB->setConnectionString(connection_settings::connectionString(args.at(1), args.at(2)));
+    module.ADO_DB->setConnectionString(connection_settings::connectionString(
+        args.at(1), args.at(2), args.value(5, QString::number(connection_settings::DefaultPort)).toInt()));
     module.ADO_DB->open();
     const int month = 3, year = 2026;
     plant::generate(module, workers, month, year);
