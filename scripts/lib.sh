@@ -10,8 +10,8 @@ PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-odbc unixodbc-dev od
 postgresql postgresql-client libxlsxwriter-dev xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation
 python3 python3-openpyxl qt6-translations-l10n"
 # Automatic failover between two database servers (scripts/formation); isql
-# tries the ODBC driver against such a pair.
-FAILOVER_PACKAGES="postgresql-15-auto-failover pg-auto-failover-cli unixodbc"
+# tries the ODBC driver against such a pair; ps and ss find its processes and a free port.
+FAILOVER_PACKAGES="postgresql-15-auto-failover pg-auto-failover-cli unixodbc procps iproute2"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
