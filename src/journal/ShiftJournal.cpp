@@ -229,22 +229,10 @@ void TForm1::buildWindow()
         b->setAutoDefault(false);
         b->installEventFilter(this);
     }
-    // The keyboard's way to each action, named in its tooltip; a shortcut
-    // does what the button does, and nothing where the role disabled it.
-    const auto shortcut = [this](QPushButton *button, const QKeySequence &keys, const QString &tip) {
-        button->setToolTip(tip);
-        auto *action = new QAction(button);
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, button, [button] {
-            if (button->isEnabled() && button->isVisible())
-                button->click();
-        });
-        addAction(action);
-    };
-    shortcut(Button1, QKeySequence(Qt::Key_Insert), QStringLiteral("Добавить запись (Insert)"));
-    shortcut(Button2, QKeySequence(Qt::Key_F2), QStringLiteral("Изменить выбранную запись (Enter в списке, F2)"));
-    shortcut(Button8, QKeySequence(Qt::Key_F5), QStringLiteral("Обновить список (F5)"));
+    // The keyboard's way to each action, named in its tooltip.
+    widgets::buttonShortcut(this, Button1, {Qt::Key_Insert}, QStringLiteral("Добавить запись (Insert)"));
+    widgets::buttonShortcut(this, Button2, {Qt::Key_F2}, QStringLiteral("Изменить выбранную запись (Enter в списке, F2)"));
+    widgets::buttonShortcut(this, Button8, {Qt::Key_F5}, QStringLiteral("Обновить список (F5)"));
     Button3->setToolTip(QStringLiteral("Удалить выбранную запись (Delete в списке)"));
     // Enter and Delete act on the list's record only from the list itself:
     // in the date field they are the field's own keys.
