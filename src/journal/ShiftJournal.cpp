@@ -502,18 +502,9 @@ void TForm1::toggleApproval()
 void TForm1::addRecord()
 {
     Form11->DTimeP->setDate(DateT->date());
-    for (QLineEdit *e : std::initializer_list<QLineEdit *>{Form11->Edit1, Form11->Edit2, Form11->Edit3, Form11->Edit5})
-        e->clear();
-    Form11->Edit4->setText(QStringLiteral("0"));
-    Form11->Edit6->setText(QStringLiteral("0"));
-    // No operation yet, so no price: nothing of the record opened before.
-    for (QLineEdit *e : std::initializer_list<QLineEdit *>{Form11->Edit7, Form11->Edit8, Form11->Edit9})
-        e->clear();
-    Form11->price = 0;
-    Form11->basePrice = 0;
+    // No worker and no operation yet, so no price: nothing of the record opened before.
+    Form11->startNewRecord(false);
     Form11->person->close();
-    Form11->setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
-    Form11->Tag = TForm11::Add;
     showEditor();
 }
 
