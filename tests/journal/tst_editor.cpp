@@ -835,7 +835,7 @@ private slots:
             typeText(Form11->Edit1, QStringLiteral("zzz"));
             QTest::keyClick(Form11->Edit1, Qt::Key_Return);
             stayed = Form11->Edit1->hasFocus() && Form11->WorkerSuggestions->isVisible();
-            noMatch = Form11->WorkerSuggestions->item(0)->text();
+            noMatch = Form11->WorkerSuggestions->count() == 1 ? Form11->WorkerSuggestions->item(0)->text() : QString();
             boxesWhileTyping = !dialogs->messages.isEmpty();
             Form11->Edit1->selectAll();
             typeText(Form11->Edit1, QStringLiteral("куз"));
