@@ -964,7 +964,7 @@ private slots:
             ++clicks;
         };
         int worker = 0, oper = 0;
-        QString quantity;
+        QString quantity, hours;
         dialogs->whenShown(Form5, [&] {
             worker = int(DataModule6->Workers->asInt("id")); // the list's first row
             doubleClickRow(Form5->DBGrid1, 0);
@@ -980,11 +980,13 @@ private slots:
             quantity = Form11->Edit3->text();
             clickOn(Form11->Edit6);
             typeText(Form11->focusWidget(), QStringLiteral("8"));
+            hours = Form11->Edit6->text();
             clickOn(Form11->ButtonNext);
         });
         clickOn(journal->Button1);
         QCOMPARE(clicks, 7);
         QCOMPARE(quantity, QStringLiteral("12"));
+        QCOMPARE(hours, QStringLiteral("8"));
         QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
         QCOMPARE(value("select w_id||':'||o_id||':'||kol_vo||':'||time from accounts_dep.smena where data='24.04.2020'").toString(),
                  QStringLiteral("%1:%2:12:8").arg(worker).arg(oper));
