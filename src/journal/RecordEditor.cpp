@@ -18,6 +18,7 @@
 #include "widgets/ListWindow.h"
 #include "widgets/NumberEdits.h"
 #include "widgets/RadioGroup.h"
+#include "widgets/SuggestionList.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -68,12 +69,19 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     ins_smena = widgets::named(new Dataset(DataModule6->ADO_DB, this), "ins_smena");
     ins_person = widgets::named(new Command(DataModule6->ADO_DB, this), "ins_person");
 
-    Edit1 = widgets::displayField(this, "Edit1");
-    Edit1->installEventFilter(this);
+    // Typed into (a scanner types too) or filled by the "..." pickers.
+    Edit1 = widgets::named(new QLineEdit(this), "Edit1");
+    Edit1->setPlaceholderText(QStringLiteral("фамилия или табельный номер"));
+    Edit1->setToolTip(QStringLiteral("Фамилия (начало) или табельный номер, Enter — взять первого из списка; "
+                                     "F4 — список рабочих"));
     Button3 = widgets::makeButton(this, "Button3", QStringLiteral("..."));
-    Edit2 = widgets::displayField(this, "Edit2");
-    Edit2->installEventFilter(this);
+    Button3->setToolTip(QStringLiteral("Выбрать работника из списка (F4 в поле ФИО)"));
+    Edit2 = widgets::named(new QLineEdit(this), "Edit2");
+    Edit2->setPlaceholderText(QStringLiteral("марка и операция или код, например: кр90 шл"));
+    Edit2->setToolTip(QStringLiteral("Начала слов марки и операции («кр90 шл», «кр9ш») или код операции, "
+                                     "Enter — взять первую из списка; F4 — список операций"));
     Button4 = widgets::makeButton(this, "Button4", QStringLiteral("..."));
+    Button4->setToolTip(QStringLiteral("Выбрать операцию из списка (F4 в поле «Операция»)"));
     Edit3 = widgets::named(new DigitEdit(this), "Edit3");
     Edit6 = widgets::named(new DigitEdit(this), "Edit6");
     Edit6->setText(QStringLiteral("0"));
@@ -140,12 +148,26 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     Button6 = widgets::makeButton(this, "Button6", QStringLiteral("Сохранить"));
     Button1 = widgets::makeButton(this, "Button1", QStringLiteral("Запись"));
     Button1->setDefault(true);
+    ButtonNext = widgets::makeButton(this, "ButtonNext", QStringLiteral("Запись и следующая"));
+    ButtonNext->setAutoDefault(false);
     Button2 = widgets::makeButton(this, "Button2", QString());
     Button2->setToolTip(QStringLiteral("Закрыть"));
     Button2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     Button2->setAutoDefault(false);
     for (QPushButton *b : {Button5, Button7, Button6})
         b->setAutoDefault(false);
+    // Each key is named in its control's tooltip.
+    widgets::buttonShortcut(this, Button1, {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+                            QStringLiteral("Записать (Enter в поле «Брак», Ctrl+Enter из любого поля)"));
+    widgets::buttonShortcut(this, ButtonNext, {Qt::Key_F9},
+                            QStringLiteral("Записать и начать следующую запись того же дня и смены с той же операцией (F9); "
+                                           "после «Запись» — сохранить доли бригады, если отмечена «Доп. оплата», "
+                                           "и перейти к следующей"));
+    widgets::buttonShortcut(this, CheckBox1, {Qt::Key_F6}, QStringLiteral("Разделить доплату с бригадой (F6), после «Запись»"));
+    widgets::buttonShortcut(this, Button5, {Qt::Key_Insert}, QStringLiteral("Добавить члена бригады (Insert)"));
+    Button7->setToolTip(QStringLiteral("Удалить выбранного члена бригады (Delete в списке бригады)"));
+    Button6->setToolTip(QStringLiteral("Сохранить доли бригады и закрыть окно (F9 — сохранить и перейти к следующей записи)"));
+    DBGrid1->installEventFilter(this);
 
     auto *brigade = new QHBoxLayout;
     auto *kind = new QVBoxLayout;
@@ -161,6 +183,7 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     brigade->addLayout(actions);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(Button1);
+    bottom->addWidget(ButtonNext);
     bottom->addStretch(1);
     bottom->addWidget(Button2);
     auto *layout = new QVBoxLayout(this);
@@ -170,15 +193,20 @@ TForm11::TForm11(QWidget *parent) : QDialog(parent)
     layout->addLayout(bottom);
     resize(1000, 420);
 
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, Edit3);
-    setTabOrder(Edit3, Edit6);
-    setTabOrder(Edit6, Edit5);
-    setTabOrder(Edit5, Edit4);
+    // Each field followed by its picker; then the numbers, the brigade and
+    // the buttons.
+    const QList<QWidget *> order = {Edit1, Button3, Edit2, Button4, Edit3, Edit6, Edit5, Edit4, CheckBox1, RadioGroup1,
+                                    DBGrid1, Button5, Button7, Button6, Button1, ButtonNext, Button2};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+    buildSuggestions();
 
     connect(Button3, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::pickWorker));
     connect(Button4, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::pickOperation));
     connect(Button1, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::save));
+    connect(ButtonNext, &QPushButton::clicked, this, dialogs::handler(this, &TForm11::saveAndNext));
+    connect(Edit1, &QLineEdit::textEdited, this, &TForm11::forgetWorker);
+    connect(Edit2, &QLineEdit::textEdited, this, &TForm11::forgetOperation);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm11::brigadeToggled);
     connect(DTimeP, &DatePicker::dateAccepted, this, [this] { dialogs::guarded([this] { showClosedMonth(); }, this); });
@@ -196,8 +224,9 @@ TForm11::~TForm11()
 
 bool TForm11::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == Edit1 || watched == Edit2)) {
-        dialogs::guarded([&] { watched == Edit1 ? pickWorker() : pickOperation(); }, this);
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        if (Button7->isEnabled())
+            Button7->click();
         return true;
     }
     if (event->type() == QEvent::FocusOut && (watched == Edit3 || watched == Edit6))
@@ -223,7 +252,10 @@ void TForm11::prepareForShowing()
     m_saveKey = {};
     m_brigadeKey = {};
     showClosedMonth();
-    Button3->setFocus();
+    // The lists are read anew: a worker added meanwhile is found.
+    m_workers.reset();
+    m_operations.reset();
+    Edit1->setFocus();
     CheckBox1->setChecked(false);
     brigadeToggled(false);
     RadioGroup1->setItemIndex(0);
@@ -260,27 +292,135 @@ void TForm11::switchColour()
     Label6->setEnabled(painting);
 }
 
+void TForm11::buildSuggestions()
+{
+    // A failed read is shown like any refused statement; nothing is listed.
+    const auto read = [this](auto &list, auto reader) {
+        if (!list)
+            dialogs::guarded([&] { list = reader(*DataModule6); }, this);
+        return list.has_value();
+    };
+    WorkerSuggestions = widgets::named(
+        new SuggestionList(
+            Edit1,
+            [this, read](const QString &text) {
+                QVector<SuggestionList::Suggestion> found;
+                if (read(m_workers, typeahead::readWorkers))
+                    for (int row : typeahead::findWorkers(*m_workers, text))
+                        found.append({row, typeahead::label(m_workers->at(row))});
+                return found;
+            },
+            [](const QString &text) {
+                return text.isEmpty() ? QStringLiteral("Введите начало фамилии или табельный номер; F4 — список рабочих")
+                                      : QStringLiteral("Нет работника «%1»: проверьте фамилию или табельный номер; "
+                                                       "F4 — список рабочих").arg(text);
+            },
+            [this] { return workerId != 0; }),
+        "WorkerSuggestions");
+    WorkerSuggestions->setBrowseButton(Button3);
+    connect(WorkerSuggestions, &SuggestionList::taken, this, [this](int row) {
+        const typeahead::Worker &w = m_workers->at(row);
+        takeWorker({w.id, w.fio, 0});
+        goTo(Edit2);
+    });
+    connect(WorkerSuggestions, &SuggestionList::passed, this, [this] { goTo(Edit2); });
+
+    OperationSuggestions = widgets::named(
+        new SuggestionList(
+            Edit2,
+            [this, read](const QString &text) {
+                QVector<SuggestionList::Suggestion> found;
+                if (read(m_operations, typeahead::readOperations))
+                    for (int row : typeahead::findOperations(*m_operations, text))
+                        found.append({row, typeahead::label(m_operations->at(row))});
+                return found;
+            },
+            [](const QString &text) {
+                return text.isEmpty() ? QStringLiteral("Введите начала слов марки и операции или код; F4 — список операций")
+                                      : QStringLiteral("Нет операции «%1»: проверьте марку и операцию или код; "
+                                                       "F4 — список операций").arg(text);
+            },
+            [this] { return operId != 0; }),
+        "OperationSuggestions");
+    OperationSuggestions->setBrowseButton(Button4);
+    connect(OperationSuggestions, &SuggestionList::taken, this, [this](int row) {
+        const typeahead::Operation &o = m_operations->at(row);
+        dialogs::guarded([&] { takeOperation(TForm4::pickOf(o.itemId, o.operId, o.naimen, o.basePrice, o.marka, o.kind)); },
+                         this);
+        goTo(Edit3);
+    });
+    connect(OperationSuggestions, &SuggestionList::passed, this, [this] { goTo(Edit3); });
+}
+
+void TForm11::goTo(QLineEdit *field)
+{
+    // Selected whole, so typing replaces it, even when the focus arrives
+    // only once the window is active again after a picker.
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+}
+
 void TForm11::pickWorker()
 {
-    if (const auto pick = Form5->choose(TForm5::RecordWorker)) {
-        Edit1->setText(pick->fio);
-        workerId = pick->id;
+    std::optional<TForm5::Pick> pick;
+    {
+        const dialogs::FocusKeeper keep(this);
+        pick = Form5->choose(TForm5::RecordWorker);
+    }
+    if (pick) {
+        takeWorker(*pick);
+        goTo(Edit2);
     }
 }
 
+void TForm11::takeWorker(const TForm5::Pick &pick)
+{
+    Edit1->setText(pick.fio);
+    workerId = pick.id;
+}
+
+void TForm11::forgetWorker() { workerId = 0; }
+
 void TForm11::pickOperation()
 {
-    const auto pick = Form4->choose(Tag == Add ? 0 : operId);
-    Form4->Button2->setDefault(false);
-    if (pick) {
-        itemId = pick->itemId;
-        operId = pick->operId;
-        price = pick->price;
-        basePrice = pick->basePrice;
-        Edit2->setText(pick->text);
+    std::optional<TForm4::Pick> pick;
+    {
+        const dialogs::FocusKeeper keep(this);
+        pick = Form4->choose(Tag == Add ? 0 : operId);
+        Form4->Button2->setDefault(false);
     }
+    if (pick) {
+        takeOperation(*pick);
+        goTo(Edit3);
+    } else {
+        switchColour();
+        recalculate();
+    }
+}
+
+void TForm11::takeOperation(const TForm4::Pick &pick)
+{
+    itemId = pick.itemId;
+    operId = pick.operId;
+    price = pick.price;
+    basePrice = pick.basePrice;
+    Edit2->setText(pick.text);
     switchColour();
     recalculate();
+}
+
+void TForm11::forgetOperation()
+{
+    // No operation, no price: nothing of the one typed over stays on show.
+    itemId = 0;
+    operId = 0;
+    price = 0;
+    basePrice = 0;
+    for (QLineEdit *e : {Edit7, Edit8, Edit9})
+        e->clear();
+    Edit5->clear();
+    Edit5->setEnabled(false);
+    Label6->setEnabled(false);
 }
 
 void TForm11::recalculate()
@@ -295,15 +435,30 @@ void TForm11::recalculate()
     Edit9->setText(shown(Edit3->text().toDouble() * price));
 }
 
-void TForm11::save()
+void TForm11::save() { saveRecord(); }
+
+bool TForm11::saveRecord()
 {
     colour = 0;
+    // A name or mark typed but never taken names nobody: say how to take it.
+    if (!Edit1->text().trimmed().isEmpty() && workerId == 0) {
+        dialogs::error(QStringLiteral("Работник не выбран: введите начало фамилии или табельный номер и нажмите Enter, "
+                                      "или выберите его кнопкой «...»."),
+                       this);
+        return false;
+    }
+    if (!Edit2->text().trimmed().isEmpty() && operId == 0) {
+        dialogs::error(QStringLiteral("Операция не выбрана: введите марку и операцию или код и нажмите Enter, "
+                                      "или выберите её кнопкой «...»."),
+                       this);
+        return false;
+    }
     const bool missing = Edit1->text().trimmed().isEmpty() || Edit2->text().trimmed().isEmpty()
                          || Edit3->text().trimmed().isEmpty() || Edit4->text().trimmed().isEmpty()
                          || Edit6->text().trimmed().isEmpty() || (isPainting() && Edit5->text().trimmed().isEmpty());
     if (missing) {
         dialogs::error(QStringLiteral("Все поля должны быть заполнены!"), this);
-        return;
+        return false;
     }
     colour = Edit5->text().trimmed().isEmpty() ? 0 : wholeNumber(Edit5->text());
     // What is hardly ever meant is asked, with "Нет" taken by Enter.
@@ -314,16 +469,16 @@ void TForm11::save()
     };
     if (wholeNumber(Edit6->text()) == 0
         && !confirmed(QStringLiteral("В записи 0 часов. Записать её так? Часы работника попадут в табель только из записи.")))
-        return;
+        return false;
     if (wholeNumber(Edit3->text()) == 0 && !confirmed(QStringLiteral("В записи 0 штук. Записать её так?")))
-        return;
+        return false;
     const QDate journalDay = Form1->DateT->date();
     const QDate day = DTimeP->date();
     if (journalDay.isValid() && (day.year() != journalDay.year() || day.month() != journalDay.month())
         && !confirmed(QStringLiteral("Дата записи %1 — в другом месяце, чем день журнала %2. Записать в %3?")
                           .arg(day.toString(QStringLiteral("dd.MM.yyyy")), journalDay.toString(QStringLiteral("dd.MM.yyyy")),
                                closing::monthText(day.month(), day.year()))))
-        return;
+        return false;
     records::Record record;
     record.workerId = workerId;
     record.itemId = itemId;
@@ -346,7 +501,7 @@ void TForm11::save()
     m_saveKey = {};
     if (result.outcome == records::Outcome::Duplicate) {
         dialogs::error(QStringLiteral("Позиция с такими параметрами уже заведена!"), this);
-        return;
+        return false;
     }
     if (result.outcome == records::Outcome::Gone) {
         // Nothing is left to write to: the fields stay as typed, but this
@@ -356,7 +511,7 @@ void TForm11::save()
         dialogs::error(QStringLiteral("Позиция уже удалена на другом рабочем месте: изменения не записаны. "
                                       "Список обновлён."),
                        this);
-        return;
+        return false;
     }
     currentRecordId = result.id;
     if (result.earlier)
@@ -373,6 +528,45 @@ void TForm11::save()
     reopenBrigade();
     DBGrid1->setEnabled(true);
     CheckBox1->setEnabled(true);
+    // The brigade is next, by F6 or Space.
+    CheckBox1->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TForm11::saveAndNext()
+{
+    if (!m_saved) {
+        if (!saveRecord())
+            return;
+    } else if (CheckBox1->isChecked()) {
+        writeBrigade();
+        refreshJournal();
+    }
+    dropBrigadeRows();
+    startNewRecord(true);
+    m_openedDay = DTimeP->date();
+    showClosedMonth();
+    Edit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm11::startNewRecord(bool keepOperation)
+{
+    setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    Tag = Add;
+    recordId = 0;
+    workerId = 0;
+    Edit1->clear();
+    Edit3->clear();
+    Edit4->setText(QStringLiteral("0"));
+    Edit6->setText(QStringLiteral("0"));
+    Edit9->clear();
+    if (!keepOperation) {
+        Edit2->clear();
+        forgetOperation();
+    }
+    m_saveKey = {};
+    m_brigadeKey = {};
+    setSavedState(false);
 }
 
 void TForm11::refreshJournal()
@@ -386,6 +580,7 @@ void TForm11::refreshJournal()
 
 void TForm11::setSavedState(bool saved)
 {
+    m_saved = saved;
     for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9,
                                                        DTimeP, Button1})
         w->setEnabled(!saved);
@@ -453,6 +648,15 @@ void TForm11::removeMember()
 
 void TForm11::saveBrigade()
 {
+    writeBrigade();
+    setSavedState(false);
+    person->close();
+    refreshJournal();
+    accept();
+}
+
+void TForm11::writeBrigade()
+{
     QVector<records::Share> shares;
     for (person->first(); !person->eof(); person->next())
         shares.append({int(person->asInt(QStringLiteral("id"))),
@@ -462,10 +666,6 @@ void TForm11::saveBrigade()
     records::addBrigadeShares(*DataModule6, shares, itemId, DTimeP->date(), Form1->currentShift(), colour, *SmenaIU,
                               m_brigadeKey);
     m_brigadeKey = {};
-    setSavedState(false);
-    person->close();
-    refreshJournal();
-    accept();
 }
 
 void TForm11::done(int result)
@@ -476,10 +676,14 @@ void TForm11::done(int result)
 
 void TForm11::finishClosing()
 {
-    // Rows of a brigade not saved are not kept.
+    dropBrigadeRows();
+    setSavedState(false);
+}
+
+void TForm11::dropBrigadeRows()
+{
     if (currentRecordId != 0)
         DataModule6->DelSmena->execute(QStringLiteral("DELETE FROM accounts_dep.person_temp WHERE id_smena=")
                                        + sql::integer(currentRecordId));
-    setSavedState(false);
     person->close();
 }

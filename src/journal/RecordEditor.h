@@ -2,9 +2,14 @@
 #pragma once
 
 #include "data/Transaction.h"
+#include "journal/TypeAhead.h"
+#include "reference/PriceList.h"
+#include "reference/WorkerList.h"
 
 #include <QDate>
 #include <QDialog>
+
+#include <optional>
 
 class Command;
 class Dataset;
@@ -16,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class RadioGroup;
+class SuggestionList;
 
 // The production record editor: adds, changes and copies one record of the
 // journal's current shift, keeps the hours timesheet's cell of the day, and
@@ -32,9 +38,9 @@ public:
 
     int Tag = None;
 
-    QLineEdit *Edit1;   // worker, from the picker
+    QLineEdit *Edit1;   // worker: typed (name or personnel number) or from the picker
     QPushButton *Button3;
-    QLineEdit *Edit2;   // "marka; kind; Готовая продукция|Заготовки", from the picker
+    QLineEdit *Edit2;   // "marka; kind; Готовая продукция|Заготовки": typed or from the picker
     QPushButton *Button4;
     DigitEdit *Edit3;   // quantity
     DigitEdit *Edit6;   // hours
@@ -50,6 +56,9 @@ public:
     DBGrid *DBGrid1;
     QPushButton *Button5, *Button7, *Button6; // brigade: add, remove, save
     QPushButton *Button1; // "Запись"
+    QPushButton *ButtonNext; // "Запись и следующая"
+    // What the typed name or number, mark or code matches, under the field.
+    SuggestionList *WorkerSuggestions, *OperationSuggestions;
     QPushButton *Button2; // close
     // Says at once, over the fields, that the record's month is closed.
     QLabel *LabelClosed;
@@ -78,12 +87,20 @@ public:
 
     // Each showing by the journal starts with the brigade area reset.
     void prepareForShowing();
+    // Empties the record's fields for a new record of the same day (the date
+    // is left as it is); with keepOperation the operation, its prices and
+    // its colour stay.
+    void startNewRecord(bool keepOperation);
 
     // Handlers, callable by tests as the user would trigger them.
     void pickWorker();
     void pickOperation();
     void recalculate();
     void save();
+    // "Запись и следующая": saves the record (after a save: the brigade's
+    // shares when "Доп. оплата" is ticked), then starts the next record of
+    // the same day and shift with the same operation.
+    void saveAndNext();
     void addMember();
     void removeMember();
     void saveBrigade();
@@ -95,6 +112,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool saveRecord();
+    // What a pick gives the record, whether from a picker or typed.
+    void takeWorker(const TForm5::Pick &pick);
+    void takeOperation(const TForm4::Pick &pick);
+    // A name or mark typed anew is no choice until a row is taken.
+    void forgetWorker();
+    void forgetOperation();
+    void buildSuggestions();
+    // Moves the keyboard on to the next field to fill.
+    void goTo(QLineEdit *field);
+    // The reference lists the fields match against, read once an opening.
+    std::optional<QVector<typeahead::Worker>> m_workers;
+    std::optional<QVector<typeahead::Operation>> m_operations;
+    bool m_saved = false;
     bool isPainting() const;
     void switchColour();
     // Shows or hides LabelClosed for the record's day (and, for a change, the
@@ -108,6 +139,9 @@ private:
     void setSavedState(bool saved);
     void brigadeToggled(bool on);
     void reopenBrigade();
+    void writeBrigade();
+    // Brigade rows of the saved record that were not saved are not kept.
+    void dropBrigadeRows();
     void refreshJournal();
     void finishClosing();
 };

@@ -229,22 +229,10 @@ void TForm1::buildWindow()
         b->setAutoDefault(false);
         b->installEventFilter(this);
     }
-    // The keyboard's way to each action, named in its tooltip; a shortcut
-    // does what the button does, and nothing where the role disabled it.
-    const auto shortcut = [this](QPushButton *button, const QKeySequence &keys, const QString &tip) {
-        button->setToolTip(tip);
-        auto *action = new QAction(button);
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, button, [button] {
-            if (button->isEnabled() && button->isVisible())
-                button->click();
-        });
-        addAction(action);
-    };
-    shortcut(Button1, QKeySequence(Qt::Key_Insert), QStringLiteral("Добавить запись (Insert)"));
-    shortcut(Button2, QKeySequence(Qt::Key_F2), QStringLiteral("Изменить выбранную запись (Enter в списке, F2)"));
-    shortcut(Button8, QKeySequence(Qt::Key_F5), QStringLiteral("Обновить список (F5)"));
+    // The keyboard's way to each action, named in its tooltip.
+    widgets::buttonShortcut(this, Button1, {Qt::Key_Insert}, QStringLiteral("Добавить запись (Insert)"));
+    widgets::buttonShortcut(this, Button2, {Qt::Key_F2}, QStringLiteral("Изменить выбранную запись (Enter в списке, F2)"));
+    widgets::buttonShortcut(this, Button8, {Qt::Key_F5}, QStringLiteral("Обновить список (F5)"));
     Button3->setToolTip(QStringLiteral("Удалить выбранную запись (Delete в списке)"));
     // Enter and Delete act on the list's record only from the list itself:
     // in the date field they are the field's own keys.
@@ -514,18 +502,9 @@ void TForm1::toggleApproval()
 void TForm1::addRecord()
 {
     Form11->DTimeP->setDate(DateT->date());
-    for (QLineEdit *e : std::initializer_list<QLineEdit *>{Form11->Edit1, Form11->Edit2, Form11->Edit3, Form11->Edit5})
-        e->clear();
-    Form11->Edit4->setText(QStringLiteral("0"));
-    Form11->Edit6->setText(QStringLiteral("0"));
-    // No operation yet, so no price: nothing of the record opened before.
-    for (QLineEdit *e : std::initializer_list<QLineEdit *>{Form11->Edit7, Form11->Edit8, Form11->Edit9})
-        e->clear();
-    Form11->price = 0;
-    Form11->basePrice = 0;
+    // No worker and no operation yet, so no price: nothing of the record opened before.
+    Form11->startNewRecord(false);
     Form11->person->close();
-    Form11->setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
-    Form11->Tag = TForm11::Add;
     showEditor();
 }
 

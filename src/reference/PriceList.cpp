@@ -165,20 +165,26 @@ void TForm4::takeRow()
         return;
     }
 
-    Pick pick;
-    pick.itemId = int(oper->asInt(QStringLiteral("i_id")));
-    pick.operId = int(oper->asInt(QStringLiteral("id")));
-    pick.naimen = int(oper->asInt(QStringLiteral("NAIMEN")));
-    pick.basePrice = oper->asFloat(QStringLiteral("cena"));
-    pick.price = prices::piecePrice(pick.basePrice, Form1->CBox1->isChecked(), Form1->ShiftNo);
+    const int itemId = int(oper->asInt(QStringLiteral("i_id")));
     const QString marka = DataModule6->lookUp(QStringLiteral("select marka from accounts_dep.izdel where id=")
-                                                  + sql::integer(pick.itemId),
+                                                  + sql::integer(itemId),
                                               QStringLiteral("marka")).toString();
-    pick.text = marka.trimmed() + QStringLiteral("; ") + oper->asString(QStringLiteral("VID")).trimmed()
-                + QStringLiteral("; ") + ids::productKindName(pick.naimen);
-    m_pick = pick;
+    m_pick = pickOf(itemId, int(oper->asInt(QStringLiteral("id"))), int(oper->asInt(QStringLiteral("NAIMEN"))),
+                    oper->asFloat(QStringLiteral("cena")), marka, oper->asString(QStringLiteral("VID")));
     picked = 1;
     accept();
+}
+
+TForm4::Pick TForm4::pickOf(int itemId, int operId, int naimen, double basePrice, const QString &marka, const QString &kind)
+{
+    Pick pick;
+    pick.itemId = itemId;
+    pick.operId = operId;
+    pick.naimen = naimen;
+    pick.basePrice = basePrice;
+    pick.price = prices::piecePrice(basePrice, Form1->CBox1->isChecked(), Form1->ShiftNo);
+    pick.text = marka.trimmed() + QStringLiteral("; ") + kind.trimmed() + QStringLiteral("; ") + ids::productKindName(naimen);
+    return pick;
 }
 
 void TForm4::deleteOperation()

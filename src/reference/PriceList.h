@@ -45,6 +45,9 @@ public:
     // Opens the list as the operation picker, standing on the record's
     // operation (0 for a new record: the first row).
     std::optional<Pick> choose(int currentOperation);
+    // What picking an operation gives the record editor, whichever way it was
+    // found: its piece price for the journal's day and shift, and its text.
+    static Pick pickOf(int itemId, int operId, int naimen, double basePrice, const QString &marka, const QString &kind);
 
     void addOperation();
     void takeRow();

@@ -51,6 +51,15 @@ void DigitEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+void DigitEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    // A lone 0 clicked into is replaced by what is typed, not typed after
+    // ("08"): before or after it means nothing.
+    if (text() == QLatin1String("0") && !hasSelectedText())
+        selectAll();
+}
+
 DecimalEdit::DecimalEdit(QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(15);

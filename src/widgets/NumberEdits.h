@@ -12,6 +12,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // A field for a decimal number: digits, and one point or comma, entered as a

@@ -3,6 +3,8 @@
 
 #include <exception>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -29,6 +31,19 @@ QHBoxLayout *buttonBar(std::initializer_list<QWidget *> left, std::initializer_l
     for (QWidget *w : right)
         bar->addWidget(w);
     return bar;
+}
+
+void buttonShortcut(QWidget *window, QAbstractButton *button, const QList<QKeySequence> &keys, const QString &tip)
+{
+    button->setToolTip(tip);
+    auto *action = new QAction(button);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, button, [button] {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+    });
+    window->addAction(action);
 }
 
 QLineEdit *displayField(QWidget *parent, const char *name)

@@ -5,11 +5,13 @@
 #include <QRect>
 #include <QSize>
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
 #include <initializer_list>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +29,11 @@ T *named(T *object, const char *name)
 }
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption);
+
+// Keys of a window for one of its buttons (or check boxes): they do what a
+// click does, and nothing while the button is disabled or hidden. The
+// tooltip names them.
+void buttonShortcut(QWidget *window, QAbstractButton *button, const QList<QKeySequence> &keys, const QString &tip);
 
 // A read-only field outside the tab order: what a picker chose, a price.
 QLineEdit *displayField(QWidget *parent, const char *name);

@@ -9,12 +9,15 @@
 #include "journal/RecordEditor.h"
 #include "journal/RecordStore.h"
 #include "journal/BrigadeHoursDialog.h"
+#include "journal/TypeAhead.h"
 #include "reference/PriceList.h"
 #include "reference/WorkerList.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DatePicker.h"
+#include "widgets/DayOffBox.h"
 #include "widgets/NumberEdits.h"
 #include "widgets/RadioGroup.h"
+#include "widgets/SuggestionList.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -97,6 +100,57 @@ class TestEditor : public QObject
         DBGrid *grid = journal->DBGrid2;
         click(grid->viewport(), grid->visualRect(grid->model()->index(list->currentRow(), 0)).center());
         QCOMPARE(list->asInt("id"), id);
+    }
+
+    // Keys pressed as a person presses them, written as README "A foreman's
+    // day" writes them: {Name} is one key, any other character one typed
+    // key; blanks only separate.
+    QStringList keys;
+    int pressed = 0;
+    static QStringList keystrokes(const QString &sequence)
+    {
+        QStringList out;
+        for (const QString &group : sequence.split(' ', Qt::SkipEmptyParts)) {
+            if (group.startsWith('{'))
+                out.append(group);
+            else
+                for (const QChar c : group)
+                    out.append(QString(c));
+        }
+        return out;
+    }
+    // The window takes the keys that follow for as long as it is shown; a
+    // window it opens meanwhile takes them in its turn (see driveEach).
+    void drive(QWidget *window)
+    {
+        static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> named = {
+            {"{Insert}", {Qt::Key_Insert, Qt::NoModifier}}, {"{Enter}", {Qt::Key_Return, Qt::NoModifier}},
+            {"{F6}", {Qt::Key_F6, Qt::NoModifier}},         {"{F9}", {Qt::Key_F9, Qt::NoModifier}},
+            {"{Ctrl+Enter}", {Qt::Key_Return, Qt::ControlModifier}}};
+        while (pressed < keys.size() && window->isVisible()) {
+            // As on a desktop, the window under one that closed has the keyboard again.
+            QApplication::processEvents();
+            if (QApplication::activeWindow() != window)
+                QApplication::setActiveWindow(window);
+            QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+            const QString key = keys.at(pressed++);
+            if (named.contains(key))
+                QTest::keyClick(target, named[key].first, named[key].second);
+            else if (key.startsWith('{'))
+                QFAIL(qPrintable("no such key " + key));
+            else
+                typeText(target, key);
+        }
+    }
+    // Each time window is shown it takes its keys; after them, atEnd.
+    void driveEach(QDialog *window, std::function<void()> atEnd = {})
+    {
+        dialogs->whenShown(window, [this, window, atEnd] {
+            driveEach(window, atEnd);
+            drive(window);
+            if (atEnd && pressed == keys.size() && window->isVisible())
+                atEnd();
+        });
     }
 
 private slots:
@@ -375,13 +429,27 @@ private slots:
         journal->RadioButton1->click();
         journal->show();
         dialogs->onExec = [&](QDialog *d) {
+            if (d == Form5) { // a brigade member
+                DataModule6->Workers->locate("id", 125);
+                Form5->takeRow();
+                return Form5->result();
+            }
+            if (d == Form132) {
+                Form132->Edit1->setText(QStringLiteral("4"));
+                Form132->confirm();
+                return Form132->result();
+            }
             if (d == Form11) {
+                Form11->show();
+                typeText(Form11->Edit2, QStringLiteral("кр"));
+                Form11->grab().save(folder + "/day-1-typing.png");
+                QTest::keyClick(Form11->Edit2, Qt::Key_Escape);
                 fill(101, 109, 3, 26.75, "14", "8", "1");
                 Form11->recalculate();
-                Form11->show();
                 Form11->grab().save(folder + "/day-1-editor.png");
                 Form11->save();
                 Form11->CheckBox1->setChecked(true);
+                Form11->addMember();
                 Form11->grab().save(folder + "/day-2-saved.png");
                 Form11->hide();
                 Form11->reject();
@@ -694,6 +762,235 @@ private slots:
             QTest::keyClick(journal, Qt::Key_F5);
             journal->hide();
         }
+    }
+
+    // The type-ahead's matching, on lists of its own: every typed word names
+    // the row (the beginning of a word of the name, the mark or the kind, or
+    // of a code), best first; an operation's words may run on ("кр9ш").
+    void typeAheadFinds_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found"); // ids, best first
+        QTest::newRow("personnel number, whole first") << "workers" << "104" << "104,1040";
+        QTest::newRow("surname begun") << "workers" << "куз" << "104";
+        QTest::newRow("surname and initial") << "workers" << "Куз н" << "104";
+        QTest::newRow("an initial not his") << "workers" << "куз п" << "";
+        QTest::newRow("ё as е") << "workers" << "ФЕД" << "111";
+        QTest::newRow("apostrophe") << "workers" << "д'арт" << "130";
+        QTest::newRow("apostrophe left out") << "workers" << "дарт" << "130";
+        QTest::newRow("ERP personnel code") << "workers" << "т77" << "1040";
+        QTest::newRow("initials do not run on") << "workers" << "кн" << "";
+        QTest::newRow("nothing") << "workers" << "zzz" << "";
+        QTest::newRow("mark and kind") << "operations" << "кр90 шл" << "1";
+        QTest::newRow("kind and mark") << "operations" << "шл кр-90" << "1";
+        QTest::newRow("one word running on") << "operations" << "кр9ш" << "1";
+        QTest::newRow("two marks, list order") << "operations" << "кр шл" << "1,4";
+        QTest::newRow("semi-finished") << "operations" << "кр90 кр заг" << "3";
+        QTest::newRow("operation code (scanner)") << "operations" << "37" << "37";
+        QTest::newRow("operation code before product code") << "operations" << "110" << "110,1,2,3";
+        QTest::newRow("product code and kind") << "operations" << "110 шл" << "1";
+        QTest::newRow("mark of three parts") << "operations" << "обед окр" << "110";
+        QTest::newRow("kind the mark has not") << "operations" << "кр90 сб" << "";
+    }
+    void typeAheadFinds()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        const QVector<typeahead::Worker> workers = {
+            {101, "Иванов А.А.", "101"},        {1040, "Ёлкин П.П.", "Т-77"}, {104, "Кузнецов Н.Н.", "104"},
+            {111, "Фёдоров А.А.", "111"},       {130, "Д'Артаньян Л.Ф.", "130"},
+        };
+        const QVector<typeahead::Operation> operations = {
+            {1, 110, 0, 10, "КР-90", "Шлифовка"},  {2, 110, 0, 10, "КР-90", "Кромление"},
+            {3, 110, 1, 10, "КР-90", "Кромление"}, {4, 109, 0, 10, "КР-160", "Шлифовка"},
+            {37, 101, 0, 10, "ШК-800", "Сборка"},  {110, 104, 0, 10, "СТ-ОБЕД-90", "Окраска"},
+        };
+        QStringList ids;
+        if (list == "workers")
+            for (int row : typeahead::findWorkers(workers, typed))
+                ids.append(QString::number(workers.at(row).id));
+        else
+            for (int row : typeahead::findOperations(operations, typed))
+                ids.append(QString::number(operations.at(row).operId));
+        QCOMPARE(ids.join(','), found);
+    }
+
+    // In the editor: a text that names nobody says so under the field and
+    // keeps the keyboard there, without a box; Enter takes the first match;
+    // a scanned operation code and Enter take that operation with its price
+    // for the day (a Saturday: doubled); text typed over a choice is no
+    // choice: its price goes, and "Запись" says how to choose.
+    void typeAheadInTheEditor()
+    {
+        const QDate saturday(2020, 4, 25);
+        journalOn(saturday);
+        QVERIFY(journal->CBox1->isChecked());
+        const int oper = operationOf(110, 4);
+        const double base = value(QStringLiteral("select min(price) from accounts_dep.norm where o_id=%1").arg(oper)).toDouble();
+        QString noMatch, afterWorker, afterOperation, priceShown, priceAfterTypingOver;
+        bool stayed = false, boxesWhileTyping = true;
+        dialogs->whenShown(Form11, [&] {
+            typeText(Form11->Edit1, QStringLiteral("zzz"));
+            QTest::keyClick(Form11->Edit1, Qt::Key_Return);
+            stayed = Form11->Edit1->hasFocus() && Form11->WorkerSuggestions->isVisible();
+            noMatch = Form11->WorkerSuggestions->count() == 1 ? Form11->WorkerSuggestions->item(0)->text() : QString();
+            boxesWhileTyping = !dialogs->messages.isEmpty();
+            Form11->Edit1->selectAll();
+            typeText(Form11->Edit1, QStringLiteral("куз"));
+            screenshot(Form11, QStringLiteral("editor-typing-worker"));
+            QTest::keyClick(Form11->Edit1, Qt::Key_Return);
+            afterWorker = Form11->Edit1->text() + '|' + QString::number(Form11->workerId) + '|' + Form11->focusWidget()->objectName();
+            // A scanner types the code and Enter.
+            typeText(Form11->Edit2, QString::number(oper));
+            QTest::keyClick(Form11->Edit2, Qt::Key_Enter);
+            afterOperation = Form11->Edit2->text() + '|' + QString::number(Form11->operId) + '|' + Form11->focusWidget()->objectName();
+            priceShown = Form11->Edit7->text();
+            typeText(Form11->Edit3, QStringLiteral("5"));
+            QTest::keyClick(Form11->Edit3, Qt::Key_Return);
+            typeText(Form11->Edit6, QStringLiteral("8"));
+            Form11->Edit2->setFocus();
+            typeText(Form11->Edit2, QStringLiteral(" х"));
+            priceAfterTypingOver = Form11->Edit7->text() + Form11->Edit8->text() + Form11->Edit9->text();
+            QTest::keyClick(Form11->Edit3, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::keyClick(journal, Qt::Key_Insert);
+        QVERIFY(stayed);
+        QVERIFY(!boxesWhileTyping);
+        QVERIFY2(noMatch.startsWith(QStringLiteral("Нет работника «zzz»")), qPrintable(noMatch));
+        QCOMPARE(afterWorker, QStringLiteral("Кузнецов Н.Н.|104|Edit2"));
+        QCOMPARE(afterOperation, QStringLiteral("КР-90; Шлифовка; Готовая продукция|%1|Edit3").arg(oper));
+        QCOMPARE(priceShown, QString::number(base * 2).replace('.', ','));
+        QCOMPARE(priceAfterTypingOver, QString());
+        QCOMPARE(dialogs->texts(), QStringList{QStringLiteral("Операция не выбрана: введите марку и операцию или код и "
+                                                              "нажмите Enter, или выберите её кнопкой «...».")});
+        QCOMPARE(value("select count(*) from accounts_dep.smena where data='25.04.2020' and w_id=104").toInt(), 0);
+        journal->hide();
+    }
+
+    // README "A foreman's day", by keyboard: a record from the journal to
+    // saved and ready for the next in 15 keys, and the next one of the same
+    // operation in 9. Each record as typed, the next one on the same day
+    // and shift, with the operation and its price kept and nothing else.
+    void foremansRecordByKeys()
+    {
+        const QDate day(2020, 4, 22);
+        journalOn(day);
+        journal->RadioButton2->click();
+        const int oper = operationOf(110, 4);
+        const QString price = value(QStringLiteral("select min(price) from accounts_dep.norm where o_id=%1").arg(oper)).toString();
+        keys = keystrokes(QStringLiteral("{Insert} 104 {Enter} кр9ш {Enter} 12 {Enter} 8 {F9}"));
+        QCOMPARE(keys.size(), 15);
+        const QStringList next = keystrokes(QStringLiteral("105 {Enter} {Enter} 7 {Enter} 6 {F9}"));
+        QCOMPARE(next.size(), 9);
+        keys += next;
+        pressed = 0;
+        QString ready;
+        driveEach(Form11, [&] {
+            ready = QStringList{Form11->windowTitle(), Form11->focusWidget()->objectName(), Form11->Edit1->text(),
+                                Form11->Edit2->text(), Form11->Edit7->text(), Form11->Edit3->text(), Form11->Edit6->text(),
+                                QString::number(Form11->Edit5->isEnabled())}.join('|');
+            screenshot(Form11, QStringLiteral("editor-next-record"));
+        });
+        drive(journal);
+        QCOMPARE(pressed, keys.size());
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
+        QCOMPARE(ready, QStringLiteral("Заведение новой позиции (11)|Edit1||КР-90; Шлифовка; Готовая продукция|%1||0|0")
+                            .arg(QString(price).replace('.', ',')));
+        QCOMPARE(value(QStringLiteral("select string_agg(w_id||':'||i_id||':'||o_id||':'||cena||':'||kol_vo||':'||brak||':'||time||':'||smena||':'||color, ' ' order by w_id) "
+                                      "from accounts_dep.smena where data='22.04.2020'")).toString(),
+                 QStringLiteral("104:110:%1:%2:12:0:8:2:0 105:110:%1:%2:7:0:6:2:0").arg(oper).arg(price));
+        QCOMPARE(cell(105, 2, day).toInt(), 6);
+        journal->hide();
+    }
+
+    // README "A foreman's day", a brigade by keyboard: the record saved
+    // (15 keys), then four members and their shares written and the editor
+    // ready for the next record in 26.
+    void foremansBrigadeByKeys()
+    {
+        const QDate day(2020, 4, 23);
+        journalOn(day);
+        journal->RadioButton1->click();
+        keys = keystrokes(QStringLiteral("{Insert} 106 {Enter} шк8с {Enter} 20 {Enter} 8 {Ctrl+Enter}"));
+        QCOMPARE(keys.size(), 15);
+        const QStringList brigade = keystrokes(QStringLiteral("{F6} {Insert} ив {Enter} 4 {Enter} {Insert} пе {Enter} 4 {Enter} "
+                                                              "{Insert} см {Enter} 6 {Enter} {Insert} ко {Enter} 8 {Enter} {F9}"));
+        QCOMPARE(brigade.size(), 26);
+        keys += brigade;
+        pressed = 0;
+        QString ready;
+        driveEach(Form5);
+        driveEach(Form132);
+        driveEach(Form11, [&] {
+            ready = QStringList{Form11->focusWidget()->objectName(), Form11->Edit1->text(),
+                                QString::number(Form11->CheckBox1->isChecked()), QString::number(Form11->CheckBox1->isEnabled()),
+                                QString::number(Form11->Button1->isEnabled())}.join('|');
+        });
+        drive(journal);
+        QCOMPARE(pressed, keys.size());
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
+        QCOMPARE(ready, QStringLiteral("Edit1||0|0|1"));
+        QCOMPARE(value("select w_id||':'||kol_vo||':'||time||':'||cena from accounts_dep.smena where data='23.04.2020' and o_id<>7779").toString(),
+                 QStringLiteral("106:20:8:16.75"));
+        // Auxiliary workers: 0.7 × 16.75 × 20 / 8 = 29.31 an hour.
+        QCOMPARE(value("select string_agg(w_id||':'||i_id||':'||kol_vo||':'||brak||':'||time||':'||cena||':'||smena, ' ' order by w_id) "
+                       "from accounts_dep.smena where data='23.04.2020' and o_id=7779").toString(),
+                 QStringLiteral("101:101:1:0:4:117.24:1 102:101:1:0:4:117.24:1 105:101:1:0:6:175.86:1 119:101:1:0:8:234.48:1"));
+        QCOMPARE(value("select count(*) from accounts_dep.person_temp").toInt(), 0);
+        journal->hide();
+    }
+
+    // README "A foreman's day", by mouse: 7 clicks (two of them double
+    // clicks on a list's row), the numbers typed where the focus lands
+    // (after a picker, the next field with its text selected).
+    void foremansRecordByMouse()
+    {
+        const QDate day(2020, 4, 24);
+        journalOn(day);
+        journal->RadioButton1->click();
+        int clicks = 0;
+        const auto clickOn = [&](QWidget *w) {
+            click(w);
+            ++clicks;
+        };
+        const auto doubleClickRow = [&](DBGrid *grid, int row) {
+            // As the desktop sends a double click: press, release, double click, release.
+            const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            ++clicks;
+        };
+        int worker = 0, oper = 0;
+        QString quantity, hours;
+        dialogs->whenShown(Form5, [&] {
+            worker = int(DataModule6->Workers->asInt("id")); // the list's first row
+            doubleClickRow(Form5->DBGrid1, 0);
+        });
+        dialogs->whenShown(Form4, [&] {
+            oper = int(DataModule6->Oper->asInt("id")); // the list's first row
+            doubleClickRow(Form4->DBGrid1, 0);
+        });
+        dialogs->whenShown(Form11, [&] {
+            clickOn(Form11->Button3);
+            clickOn(Form11->Button4);
+            typeText(Form11->focusWidget(), QStringLiteral("12"));
+            quantity = Form11->Edit3->text();
+            clickOn(Form11->Edit6);
+            typeText(Form11->focusWidget(), QStringLiteral("8"));
+            hours = Form11->Edit6->text();
+            clickOn(Form11->ButtonNext);
+        });
+        clickOn(journal->Button1);
+        QCOMPARE(clicks, 7);
+        QCOMPARE(quantity, QStringLiteral("12"));
+        QCOMPARE(hours, QStringLiteral("8"));
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
+        QCOMPARE(value("select w_id||':'||o_id||':'||kol_vo||':'||time from accounts_dep.smena where data='24.04.2020'").toString(),
+                 QStringLiteral("%1:%2:12:8").arg(worker).arg(oper));
+        journal->hide();
     }
 };
 
