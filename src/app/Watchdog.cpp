@@ -54,6 +54,10 @@ void CheckBuildStamp()
 void CheckBuildStampInBackground(QWidget *parent)
 {
     Connection &connection = *DataModule6->ADO_DB;
+    // An action is waiting for the server in the middle of its handler: the
+    // check comes again with the next tick.
+    if (connection.isWaiting())
+        return;
     try {
         CheckBuildStamp();
     } catch (const ConnectionLost &e) {

@@ -135,11 +135,17 @@ void Connection::markLost()
 
 void Connection::reopen()
 {
+    // A statement from a timer that fired while the notice kept the window
+    // painted: it does not start a wait of its own inside this one.
+    if (m_waiting)
+        throw ConnectionLost(QString());
     close();
     QElapsedTimer waited;
     waited.start();
     bool told = false;
+    m_waiting = true;
     const auto endWait = qScopeGuard([&] {
+        m_waiting = false;
         if (told && m_waitNotice)
             m_waitNotice(-1, m_reconnectWaitMs);
     });

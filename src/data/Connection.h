@@ -93,6 +93,9 @@ public:
     // the server found or not. The window shows it, the command line prints it.
     using WaitNotice = std::function<void(int waitedMs, int limitMs)>;
     void setWaitNotice(WaitNotice notice) { m_waitNotice = std::move(notice); }
+    // Whether an action waits for a server now (the notice keeps the window
+    // painted, so timers run meanwhile; they leave the connection alone).
+    bool isWaiting() const { return m_waiting; }
 
 private:
     bool ping();
@@ -116,4 +119,5 @@ private:
     QString m_sessionToken;
     int m_reconnectWaitMs = 0;
     WaitNotice m_waitNotice;
+    bool m_waiting = false;
 };

@@ -253,6 +253,9 @@ private slots:
                 shown = wait->LabelWait->text();
                 screenshot(wait, QStringLiteral("server-wait"));
             }
+            // The journal's background check ticks meanwhile: it stays quiet
+            // and starts no wait of its own.
+            CheckBuildStampInBackground(program.journal);
             startFaultServer();
         });
         program.journal->reload();
