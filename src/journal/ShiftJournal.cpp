@@ -111,6 +111,7 @@ void TForm1::connectDatabase(const QStringList &arguments)
         DataModule6->ADO_DB->close();
         connection_settings::apply(*DataModule6->ADO_DB, target.target);
         // A station with a standby says so while it waits for it.
+        DataModule6->ADO_DB->setWaitNotice({});
         if (target.target.hasStandby()) {
             if (!m_serverWait)
                 m_serverWait = new TServerWait(this);
