@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -22,41 +21,20 @@ using namespace testsupport;
 
 namespace {
 
-struct Result
-{
-    int code;
-    QString out;
-    QString err;
-};
-
 // smena --set-code ROLE started, the new code on standard input.
-void startSetCode(QProcess &p, const TestDatabase &db, const QString &role, const QString &input, const QString &adminCode)
+StartedProgram startSetCode(const TestDatabase &db, const QString &role, const QString &input, const QString &adminCode)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (adminCode.isNull())
-        env.remove(QStringLiteral("SMENA_ACCESS_CODE"));
-    else
-        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), adminCode);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SMENA_BINARY), {QStringLiteral("--set-code"), role, db.name(), db.socket()});
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
+    RunOptions options;
+    options.display = false;
+    options.input = input;
+    options.environment = {adminCode.isNull() ? QStringLiteral("SMENA_ACCESS_CODE")
+                                              : QStringLiteral("SMENA_ACCESS_CODE=") + adminCode};
+    return StartedProgram({QStringLiteral("--set-code"), role, db.name(), db.socket()}, options);
 }
 
-Result finished(QProcess &p)
+ProgramResult setCode(const TestDatabase &db, const QString &role, const QString &input, const QString &adminCode)
 {
-    if (!p.waitForFinished(60000))
-        return {-1, {}, {}};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-Result setCode(const TestDatabase &db, const QString &role, const QString &input, const QString &adminCode)
-{
-    QProcess p;
-    startSetCode(p, db, role, input, adminCode);
-    return finished(p);
+    return startSetCode(db, role, input, adminCode).finish();
 }
 
 // Types the code into the login window and presses Enter, as a person signs
@@ -142,7 +120,7 @@ private slots:
     void codeSetFromTheCommandLine()
     {
         TestDatabase db(TestDatabase::Content::Demo);
-        Result r = setCode(db, QStringLiteral("foreman"), QStringLiteral("mast-2026\n"), QString());
+        ProgramResult r = setCode(db, QStringLiteral("foreman"), QStringLiteral("mast-2026\n"), QString());
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("только администратор")), qPrintable(r.err));
         r = setCode(db, QStringLiteral("foreman"), QStringLiteral("ab\n"), QStringLiteral("0482"));
@@ -181,24 +159,24 @@ private slots:
     void twoChangesAtOnce()
     {
         TestDatabase db(TestDatabase::Content::Demo);
-        QProcess second;
+        StartedProgram second;
         bool waited = false;
         {
             auto module = connectedDataModule(db);
             QCOMPARE(access_codes::signIn(*module, QStringLiteral("0482")).role, Role::Administrator);
             db::transaction(*module->ADO_DB, [&] {
                 access_codes::setCode(*module, Role::Office, QStringLiteral("ceh-1742"));
-                startSetCode(second, db, QStringLiteral("foreman"), QStringLiteral("ceh-1742\n"), QStringLiteral("0482"));
+                second = startSetCode(db, QStringLiteral("foreman"), QStringLiteral("ceh-1742\n"), QStringLiteral("0482"));
                 QElapsedTimer clock;
                 clock.start();
-                while (!waited && second.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
+                while (!waited && second.running() && clock.elapsed() < 30000) {
                     waited = queryValue(db, QStringLiteral("select count(*) from pg_locks l join pg_database d on d.oid=l.database "
                                                            "where not l.granted and d.datname=current_database()")).toInt() > 0;
                     QTest::qWait(20);
                 }
             });
         }
-        const Result r = finished(second);
+        const ProgramResult r = second.finish();
         QVERIFY2(waited, "the second change did not wait for the first");
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("другой роли")), qPrintable(r.err));

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -28,45 +27,17 @@ class TestHeadless : public QObject
 {
     Q_OBJECT
 
-    struct Result
+    static RunOptions options()
     {
-        int code;
-        QString out;
-        QString err;
-    };
-
-    static QProcessEnvironment environment()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        RunOptions o;
         // Nothing to show on: the modes must not need a display.
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        o.display = false;
         // Without it Qt warns in English at every start that draws, as on a
         // machine nobody logged in to; a user must not read that.
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        env.remove(QStringLiteral("SMENA_DEBUG"));
-        return env;
+        o.environment = {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("SMENA_DEBUG")};
+        return o;
     }
-    static void start(QProcess &p, const QStringList &args, const QProcessEnvironment &env = environment())
-    {
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(SMENA_BINARY), args);
-        p.closeWriteChannel();
-    }
-    static Result finish(QProcess &p)
-    {
-        if (!p.waitForFinished(60000))
-            return {-1, {}, {}};
-        // Lines as the program ends them on this system's console: "\n".
-        const auto text = [](const QByteArray &bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
-        return {p.exitCode(), text(p.readAllStandardOutput()), text(p.readAllStandardError())};
-    }
-    Result smena(const QStringList &args)
-    {
-        QProcess p;
-        start(p, args);
-        return finish(p);
-    }
+    static ProgramResult smena(const QStringList &args) { return runProgram(args, options()); }
 
 private slots:
     void checkAndRebuildAMonth()
@@ -76,7 +47,7 @@ private slots:
         const QString y = QString::number(QDate::currentDate().year());
         const QStringList where = {db.name(), db.socket()};
 
-        Result r = smena(QStringList{QStringLiteral("--check"), m, y} + where);
+        ProgramResult r = smena(QStringList{QStringLiteral("--check"), m, y} + where);
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("совпадает с записями")), qPrintable(r.out + r.err));
 
@@ -130,7 +101,7 @@ private slots:
         const QString before = queryValue(db, state).toString();
         QVERIFY(!before.isEmpty());
         qputenv("SMENA_ACCESS_CODE", "0482"); // the built-in administrator's code, for --close
-        const Result r = smena(args + QStringList{db.name(), db.socket()});
+        const ProgramResult r = smena(args + QStringList{db.name(), db.socket()});
         qunsetenv("SMENA_ACCESS_CODE");
         QCOMPARE(r.code, 2);
         // A guarded database is upgraded by its superuser.
@@ -174,18 +145,17 @@ private slots:
                                          "i_id=101), 2, 1, 0, '06.05.2019', 1, 0, 8, '06.05.2019', 'no', 0)")));
         QVERIFY(save.exec(QStringLiteral("insert into accounts_dep.h_tabel(smena, w_id, month, year, d6) values (1, 101, 5, 2019, 8)")));
 
-        QProcess p;
-        start(p, {mode, QStringLiteral("5"), QStringLiteral("2019"), db.name(), db.socket()});
+        StartedProgram p({mode, QStringLiteral("5"), QStringLiteral("2019"), db.name(), db.socket()}, options());
         // The month waits for the save; then the save commits.
         QElapsedTimer waited;
         waited.start();
         while (queryValue(db, QStringLiteral("select count(*) from pg_locks l join pg_database d on d.oid=l.database "
                                              "where not l.granted and d.datname=current_database()")).toInt() == 0
-               && p.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+               && p.running() && waited.elapsed() < 30000)
             QTest::qWait(20);
-        QVERIFY2(p.state() != QProcess::NotRunning, "the mode did not wait for the save");
+        QVERIFY2(p.running(), "the mode did not wait for the save");
         QVERIFY(station.commit());
-        const Result r = finish(p);
+        const ProgramResult r = p.finish();
         QVERIFY2(r.code == 0 && r.out.contains(says), qPrintable(r.out + r.err));
         QCOMPARE(queryValue(db, QStringLiteral("select d6 from accounts_dep.h_tabel where w_id=101 and month=5 and year=2019")).toInt(), 8);
         save = QSqlQuery();
@@ -229,17 +199,17 @@ private slots:
         }
         QVERIFY(fromWindow.size() > 2);
         const QString file = folder.filePath(view + QStringLiteral(".xlsx"));
-        const Result r = smena({QStringLiteral("--export"), view, QString::number(today.month()), QString::number(today.year()),
+        const ProgramResult r = smena({QStringLiteral("--export"), view, QString::number(today.month()), QString::number(today.year()),
                                 file, db.name(), db.socket()});
         QVERIFY2(r.code == 0 && r.out.contains(file), qPrintable(r.out + r.err));
         QCOMPARE(workbookRows(file), fromWindow);
 
         // Refusals leave nothing behind.
         const QString nowhere = folder.filePath(QStringLiteral("нет/") + view + QStringLiteral(".xlsx"));
-        const Result bad = smena({QStringLiteral("--export"), view, QStringLiteral("13"), QString::number(today.year()), file + "x"});
+        const ProgramResult bad = smena({QStringLiteral("--export"), view, QStringLiteral("13"), QString::number(today.year()), file + "x"});
         QCOMPARE(bad.code, 2);
         QVERIFY(bad.err.contains(QStringLiteral("Использование")));
-        const Result unwritable = smena({QStringLiteral("--export"), view, QString::number(today.month()),
+        const ProgramResult unwritable = smena({QStringLiteral("--export"), view, QString::number(today.month()),
                                          QString::number(today.year()), nowhere, db.name(), db.socket()});
         QCOMPARE(unwritable.code, 2);
         QVERIFY2(unwritable.err.contains(QStringLiteral("Не удалось записать файл")), qPrintable(unwritable.err));
@@ -278,18 +248,15 @@ private slots:
         const bool device = target.startsWith(QLatin1String("/dev/"));
         const QString file = device ? target : folder.filePath(target);
         const QByteArray before = "the good file written last month";
-        QProcess p;
+        RunOptions limited = options();
         if (!device) {
             QFile old(file);
             QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
             old.close();
             // The report is about 140 KiB, the workbook about 8 KiB.
-#ifndef _WIN32
-            p.setChildProcessModifier([] { limitFileSize(4096); });
-#endif
+            limited.inChild = [] { limitFileSize(4096); };
         }
-        start(p, call + QStringList{file, db.name(), db.socket()});
-        const Result r = finish(p);
+        const ProgramResult r = runProgram(call + QStringList{file, db.name(), db.socket()}, limited);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
         QVERIFY2(r.err.startsWith(QStringLiteral("Не удалось записать файл %1: %2").arg(file, cause)), qPrintable(r.err));
@@ -313,14 +280,12 @@ private slots:
                                   QStringLiteral("01.12.2026"), folder.filePath(QStringLiteral("x.pdf")),
                                   QStringLiteral("kedr_erp"), QStringLiteral("/nonexistent")};
         const QString lost = QStringLiteral("Нет связи с сервером базы данных");
-        const Result user = smena(call);
+        const ProgramResult user = smena(call);
         QCOMPARE(user.code, 2);
         QVERIFY2(user.err.startsWith(lost), qPrintable(user.err));
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("SMENA_DEBUG"), QStringLiteral("1"));
-        QProcess p;
-        start(p, call, env);
-        const Result developer = finish(p);
+        RunOptions debug = options();
+        debug.environment.append(QStringLiteral("SMENA_DEBUG=1"));
+        const ProgramResult developer = runProgram(call, debug);
         QCOMPARE(developer.code, 2);
         QVERIFY2(developer.err.contains(QStringLiteral("QStandardPaths:")) && developer.err.contains(lost),
                  qPrintable(developer.err));
@@ -354,7 +319,7 @@ private slots:
         old.close();
         QVERIFY(before.size() > 1000);
 
-        Result r;
+        ProgramResult r;
         if (failure == QLatin1String("server")) {
             superExec(db, QStringLiteral("alter table accounts_dep.h_tabel rename to h_tabel_gone"));
             r = smena(args);
@@ -363,15 +328,10 @@ private slots:
             QSKIP("Windows has no file size limit for a child process");
 #endif
             // Files of this process may grow to 512 bytes, less than any workbook.
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.remove(QStringLiteral("DISPLAY"));
-            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-            p.setProcessEnvironment(env);
-            p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
-                                                           QStringLiteral(SMENA_BINARY)} + args);
-            p.closeWriteChannel();
-            r = finish(p);
+            RunOptions limited;
+            limited.display = false;
+            limited.launcher = {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"")};
+            r = runProgram(args, limited);
         }
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
@@ -385,7 +345,7 @@ private slots:
         TestDatabase db;
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("март.pdf"));
-        const Result r = smena({QStringLiteral("--report"), QStringLiteral("workers-detail"), QStringLiteral("01.11.2026"),
+        const ProgramResult r = smena({QStringLiteral("--report"), QStringLiteral("workers-detail"), QStringLiteral("01.11.2026"),
                                 QStringLiteral("01.01.2027"), pdf, db.name(), db.socket(), QStringLiteral("--kind"),
                                 QStringLiteral("finished")});
         QCOMPARE(r.code, 0);
@@ -444,7 +404,7 @@ private slots:
 
     void helpInRussian()
     {
-        const Result r = smena({QStringLiteral("--help")});
+        const ProgramResult r = smena({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("Использование:")) && r.out.contains(QStringLiteral("--export"))
                      && r.out.contains(QStringLiteral("SMENA_DEBUG=1")),
@@ -470,7 +430,7 @@ private slots:
                                    QString::number(QDate::currentDate().year())};
 
         write(QStringLiteral("database = %1\nsrever = %2\n").arg(db.name(), db.socket()));
-        Result r = smena(check);
+        ProgramResult r = smena(check);
         QCOMPARE(r.code, 2);
         QCOMPARE(r.err.trimmed(), QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». "
                                                  "Допустимы: database, server, port, reports.").arg(path));
@@ -493,7 +453,7 @@ private slots:
     // The release and its build stamp; the usage names the workstation's file.
     void versionAndTheFileInTheUsage()
     {
-        Result r = smena({QStringLiteral("--version")});
+        ProgramResult r = smena({QStringLiteral("--version")});
         QCOMPARE(r.code, 0);
         const BuildStamp stamp = parseBuildStamp(QStringLiteral(SMENA_RELEASE_DATE), QStringLiteral(SMENA_RELEASE_TIME));
         QCOMPARE(r.out, QStringLiteral("Смена %1, сборка %2.%3\n").arg(QStringLiteral(SMENA_VERSION)).arg(stamp.date).arg(stamp.time));
@@ -507,7 +467,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, says);
-        const Result r = smena(args);
+        const ProgramResult r = smena(args);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());

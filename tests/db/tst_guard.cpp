@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,27 +28,14 @@ using namespace testsupport;
 
 namespace {
 
-struct Result
-{
-    int code;
-    QString out;
-    QString err;
-};
-
 // The program's command line, with an access code in the environment.
-Result smena(const QStringList &args, const QString &accessCode)
+ProgramResult smena(const QStringList &args, const QString &accessCode)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("SMENA_ACCESS_CODE"), accessCode);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SMENA_BINARY), args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        return {-1, {}, {}};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    RunOptions options;
+    options.display = false;
+    options.environment = {QStringLiteral("SMENA_ACCESS_CODE=") + accessCode};
+    options.timeout = 120000;
+    return runProgram(args, options);
 }
 
 // A connection of the stations' account, made as the program makes it.
@@ -114,21 +100,16 @@ private slots:
                                     "select s.id, s.w_id, 5, 4 from accounts_dep.smena s where s.data = '2026-11-10' "
                                     "order by s.id limit 1"));
         openRecord = queryValue(*db, QStringLiteral("select min(id) from accounts_dep.smena where data >= '2026-12-01'")).toInt();
-        Result r = smena({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), db->name(), db->socket(),
+        ProgramResult r = smena({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), db->name(), db->socket(),
                           QStringLiteral("--force")},
                          QStringLiteral("0482"));
         QVERIFY2(r.code == 0, qPrintable(r.err));
         // Nothing said about a missing guard: it is there.
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-        QProcess setCode;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("0482"));
-        setCode.setProcessEnvironment(env);
-        setCode.start(QStringLiteral(SMENA_BINARY), {QStringLiteral("--set-code"), QStringLiteral("admin"), db->name(), db->socket()});
-        setCode.write("boss-2026\n");
-        setCode.closeWriteChannel();
-        QVERIFY(setCode.waitForFinished(60000));
-        QCOMPARE(setCode.exitCode(), 0);
+        RunOptions setCode;
+        setCode.environment = {QStringLiteral("SMENA_ACCESS_CODE=0482")};
+        setCode.input = QStringLiteral("boss-2026\n");
+        QCOMPARE(runProgram({QStringLiteral("--set-code"), QStringLiteral("admin"), db->name(), db->socket()}, setCode).code, 0);
         QCOMPARE(queryValue(*db, QStringLiteral("select accounts_dep.guard_installed()")).toBool(), true);
     }
 
@@ -344,7 +325,7 @@ private slots:
         const QStringList month{QStringLiteral("--reopen"), QStringLiteral("11"), QStringLiteral("2026"), db->name(),
                                 db->socket(), QStringLiteral("--reason"), QStringLiteral("угадываю")};
         for (int i = 0; i < 2; ++i) {
-            const Result r = smena(month, QStringLiteral("угадай"));
+            const ProgramResult r = smena(month, QStringLiteral("угадай"));
             QCOMPARE(r.code, 2);
             QVERIFY2(r.err.contains(QStringLiteral("только администратор")), qPrintable(r.err));
         }
@@ -356,10 +337,10 @@ private slots:
         // The sixth to the tenth answer each came a wait after the one before.
         QVERIFY2(elapsed >= 5 * WaitMs, qPrintable(QString::number(elapsed)));
         // A wait, not a lock-out: the right code gets in once it is over.
-        const Result reopened = smena(month, QStringLiteral("boss-2026"));
+        const ProgramResult reopened = smena(month, QStringLiteral("boss-2026"));
         QVERIFY2(reopened.code == 0, qPrintable(reopened.err));
         QCOMPARE(superValue(*db, QStringLiteral("select accounts_dep.sign_in_wait_ms()")).toInt(), 0);
-        const Result closed = smena({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), db->name(),
+        const ProgramResult closed = smena({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), db->name(),
                                      db->socket(), QStringLiteral("--force")},
                                     QStringLiteral("boss-2026"));
         QVERIFY2(closed.code == 0, qPrintable(closed.err));
@@ -370,7 +351,7 @@ private slots:
     void historyShowsClosesReopensAndCodes()
     {
         const QStringList history{QStringLiteral("--history"), QStringLiteral("11"), QStringLiteral("2026"), db->name(), db->socket()};
-        const Result r = smena(history, QString());
+        const ProgramResult r = smena(history, QString());
         QCOMPARE(r.code, 0);
         const QString host = QSysInfo::machineHostName();
         const QStringList lines = r.out.split(QLatin1Char('\n'));
@@ -387,7 +368,7 @@ private slots:
         QVERIFY(!r.out.contains(QStringLiteral("boss-2026")));
         // The code change is in the history of the month it was made in.
         const QDate today = QDate::currentDate();
-        const Result now = smena({QStringLiteral("--history"), QString::number(today.month()), QString::number(today.year()),
+        const ProgramResult now = smena({QStringLiteral("--history"), QString::number(today.month()), QString::number(today.year()),
                                   db->name(), db->socket()},
                                  QString());
         QVERIFY2(now.out.contains(QStringLiteral("код доступа\tзадан\t\t\t%1\tроль: администратор").arg(today.toString("dd.MM.yyyy"))),
@@ -401,15 +382,11 @@ private slots:
 #ifdef _WIN32
         QSKIP("a Linux pseudo-terminal cannot be handed to a program under Wine");
 #endif
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("boss-2026"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        p.setProcessEnvironment(env);
+        RunOptions options;
+        options.environment = {QStringLiteral("SMENA_ACCESS_CODE=boss-2026")};
+        options.display = false;
         // A pseudo-terminal, as a person at one would have.
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"), QStringLiteral(R"(
+        options.launcher = {QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), QStringLiteral(R"(
 import os, pty, sys
 pid, fd = pty.fork()
 if pid == 0:
@@ -428,11 +405,11 @@ while True:
     out += chunk
 sys.stdout.write(out.decode('utf-8', 'replace'))
 sys.exit(os.waitpid(pid, 0)[1] >> 8)
-)"),
-                 QStringLiteral(SMENA_BINARY), QStringLiteral("--set-code"), QStringLiteral("warehouse"), db->name(), db->socket()});
-        QVERIFY(p.waitForFinished(60000));
-        const QString seen = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(p.exitCode() == 0, qPrintable(seen + p.readAllStandardError()));
+)")};
+        const ProgramResult r =
+            runProgram({QStringLiteral("--set-code"), QStringLiteral("warehouse"), db->name(), db->socket()}, options);
+        const QString seen = r.out;
+        QVERIFY2(r.code == 0, qPrintable(seen + r.err));
         QVERIFY2(seen.contains(QStringLiteral("Новый код роли warehouse:")), qPrintable(seen));
         QVERIFY2(!seen.contains(QStringLiteral("sklad-4455")), qPrintable(seen));
         QVERIFY(seen.contains(QStringLiteral("Код роли warehouse изменён")));
@@ -466,7 +443,7 @@ sys.exit(os.waitpid(pid, 0)[1] >> 8)
     {
         TestDatabase unguarded(TestDatabase::Content::Unguarded);
         QVERIFY(!queryValue(unguarded, QStringLiteral("select accounts_dep.guard_installed()")).toBool());
-        const Result r = smena({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), unguarded.name(),
+        const ProgramResult r = smena({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), unguarded.name(),
                                 unguarded.socket(), QStringLiteral("--force")},
                                QStringLiteral("0482"));
         QVERIFY2(r.code == 0, qPrintable(r.err));

@@ -313,6 +313,100 @@ QString hostPath(const QString &path)
 #endif
 }
 
+namespace {
+QString variableOf(const QString &change) { return change.section(QLatin1Char('='), 0, 0); }
+
+void startProcess(QProcess &process, const QString &program, const QStringList &arguments, const QByteArray &input,
+                  const QStringList &environment)
+{
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &change : environment) {
+            if (change.contains(QLatin1Char('=')))
+                env.insert(variableOf(change), change.section(QLatin1Char('='), 1));
+            else
+                env.remove(change);
+        }
+        process.setProcessEnvironment(env);
+    }
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+}
+
+// A started process waited for; code -1 unless it ended by itself in time.
+HostResult endOf(QProcess &process, int timeout)
+{
+    HostResult result;
+    // A process already seen to end cannot be waited for again.
+    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeout);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    } else if (process.error() != QProcess::FailedToStart && process.exitStatus() == QProcess::NormalExit) {
+        result.code = process.exitCode();
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.error() == QProcess::FailedToStart)
+        result.err += process.errorString().toUtf8();
+    return result;
+}
+
+RunOptions programOptions(const RunOptions &options)
+{
+    RunOptions o = options;
+    if (!o.display)
+        o.environment = QStringList{QStringLiteral("DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")} + o.environment;
+    return o;
+}
+
+void startProgram(QProcess &process, const QStringList &arguments, const RunOptions &options)
+{
+    const RunOptions o = programOptions(options);
+#ifndef _WIN32
+    if (o.inChild)
+        process.setChildProcessModifier(o.inChild);
+#endif
+    const QStringList words = o.launcher + QStringList{QStringLiteral(SMENA_BINARY)} + arguments;
+    startProcess(process, words.first(), words.mid(1), o.input.toUtf8(), o.environment);
+}
+
+ProgramResult programResult(const HostResult &r)
+{
+    // Lines as the program ends them on this system's console: "\n".
+    const auto text = [](const QByteArray &bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    return {r.code, text(r.out), text(r.err)};
+}
+} // namespace
+
+ProgramResult runProgram(const QStringList &arguments, const RunOptions &options)
+{
+    QProcess process;
+    startProgram(process, arguments, options);
+    return programResult(endOf(process, options.timeout));
+}
+
+StartedProgram::StartedProgram() = default;
+StartedProgram::StartedProgram(StartedProgram &&) noexcept = default;
+StartedProgram &StartedProgram::operator=(StartedProgram &&) noexcept = default;
+StartedProgram::~StartedProgram() = default;
+
+StartedProgram::StartedProgram(const QStringList &arguments, const RunOptions &options)
+    : m_process(std::make_unique<QProcess>()), m_timeout(options.timeout)
+{
+    startProgram(*m_process, arguments, options);
+}
+
+bool StartedProgram::running() const { return m_process && m_process->state() != QProcess::NotRunning; }
+
+ProgramResult StartedProgram::finish()
+{
+    if (!m_process)
+        return {};
+    return programResult(endOf(*m_process, m_timeout));
+}
+
 HostResult runHost(const QString &program, const QStringList &arguments, const QByteArray &input, const QStringList &environment)
 {
     HostResult result;
@@ -328,8 +422,10 @@ HostResult runHost(const QString &program, const QStringList &arguments, const Q
     for (const QString &a : arguments)
         words.append(shellWord(a));
     QString script = QStringLiteral("#!/bin/sh\n");
-    for (const QString &pair : environment)
-        script += QStringLiteral("export %1=%2\n").arg(pair.section(QLatin1Char('='), 0, 0), shellWord(pair.section(QLatin1Char('='), 1)));
+    for (const QString &change : environment)
+        script += change.contains(QLatin1Char('='))
+                      ? QStringLiteral("export %1=%2\n").arg(variableOf(change), shellWord(change.section(QLatin1Char('='), 1)))
+                      : QStringLiteral("unset %1\n").arg(change);
     script += QStringLiteral("%1 <%2 >%3 2>%4\necho $? >%5.tmp && mv %5.tmp %5\n")
                   .arg(words.join(QLatin1Char(' ')), shellWord(folder + QStringLiteral("/in")), shellWord(folder + QStringLiteral("/out")),
                        shellWord(folder + QStringLiteral("/err")), shellWord(folder + QStringLiteral("/code")));
@@ -357,19 +453,8 @@ HostResult runHost(const QString &program, const QStringList &arguments, const Q
     result.err = read("err");
 #else
     QProcess process;
-    if (!environment.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &pair : environment)
-            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-        process.setProcessEnvironment(env);
-    }
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit)
-        result.code = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
+    startProcess(process, program, arguments, input, environment);
+    result = endOf(process, 180000);
 #endif
     return result;
 }

@@ -19,6 +19,7 @@ class QDate;
 class TDataModule6;
 class TForm1;
 class QDialog;
+class QProcess;
 class QWidget;
 
 namespace testsupport {
@@ -91,7 +92,7 @@ int insertRecord(const TestDatabase &db, int worker, const QDate &day, int hours
 // A program of this machine's own (python3, pdftotext, psql, pg_dump, the
 // test scripts), run to its end. Under Wine the suite is a Windows program:
 // the Linux one is started through Wine's "start /unix", its input and output
-// through files. environment: "NAME=value" added to the program's.
+// through files. environment: "NAME=value" set, "NAME" alone removed, in the program's.
 struct HostResult
 {
     int code = -1; // -1: it did not end in time
@@ -100,6 +101,49 @@ struct HostResult
 };
 HostResult runHost(const QString &program, const QStringList &arguments, const QByteArray &input = {},
                    const QStringList &environment = {});
+// The program under test itself (the client the suites were built with) run
+// from the command line, as the Windows build runs it too.
+struct RunOptions
+{
+    // Typed on its standard input, which is then closed.
+    QString input;
+    // "NAME=value" set, "NAME" alone removed, on top of this process's environment.
+    QStringList environment;
+    // false: without DISPLAY and QT_QPA_PLATFORM, as on a machine with no screen.
+    bool display = true;
+    // Milliseconds before it counts as not ending.
+    int timeout = 60000;
+    // Words before the program's own (a wrapper that starts it; Linux only).
+    QStringList launcher;
+    // Run in the child just before the program starts (Linux only).
+    std::function<void()> inChild;
+};
+// What it said: its exit code (-1: it did not end by itself in time), its
+// output and its errors, with lines ending in "\n" as on this system's console.
+struct ProgramResult
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+ProgramResult runProgram(const QStringList &arguments, const RunOptions &options = {});
+// The same started, to be waited for later (while the test does something meanwhile).
+class StartedProgram
+{
+public:
+    StartedProgram();
+    StartedProgram(const QStringList &arguments, const RunOptions &options = {});
+    StartedProgram(StartedProgram &&) noexcept;
+    StartedProgram &operator=(StartedProgram &&) noexcept;
+    ~StartedProgram();
+    bool running() const;
+    ProgramResult finish();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_timeout = 60000;
+};
+
 // A file of the suite as this machine's own programs name it: the same path
 // on Linux; under Wine, the Unix path behind the drive letter.
 QString hostPath(const QString &path);

@@ -27,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -324,12 +323,10 @@ private slots:
         }
 
         // From the command line: the month's changes as tab-separated text.
-        QProcess p;
-        p.start(QStringLiteral(SMENA_BINARY), {QStringLiteral("--history"), QStringLiteral("5"), QStringLiteral("2030"),
-                                                db->name(), db->socket()});
-        QVERIFY(p.waitForFinished(60000));
-        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(p.exitCode(), 0);
+        const ProgramResult history =
+            runProgram({QStringLiteral("--history"), QStringLiteral("5"), QStringLiteral("2030"), db->name(), db->socket()});
+        const QStringList lines = history.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(history.code, 0);
         QCOMPARE(lines.size(), 1 + 7); // header, I U D of one record, I U U of another, one line
         QVERIFY(lines.first().startsWith(QStringLiteral("Когда\tРабочее место\tРоль")));
         QVERIFY(lines.at(1).contains(QStringLiteral("\tхоз. работы\tдобавлено\t")));
@@ -407,25 +404,24 @@ private slots:
                                          "time, vvod, ok, prize) values (112, 101, (select min(id) from accounts_dep.oper where "
                                          "i_id=101 and vid=3), 2.5, 10, 0, '16.07.2030', 1, 0, 8, '16.07.2030', 'ok', 0)")));
 
-        QProcess closer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("0482"));
-        closer.setProcessEnvironment(env);
-        closer.start(QStringLiteral(SMENA_BINARY), {QStringLiteral("--close"), QStringLiteral("7"), QStringLiteral("2030"),
-                                                    db->name(), db->socket(), QStringLiteral("--force")});
+        RunOptions administrator;
+        administrator.environment = {QStringLiteral("SMENA_ACCESS_CODE=0482")};
+        StartedProgram closer({QStringLiteral("--close"), QStringLiteral("7"), QStringLiteral("2030"), db->name(), db->socket(),
+                               QStringLiteral("--force")},
+                              administrator);
         // The close queues on the lock every save holds to its commit.
         QElapsedTimer waited;
         waited.start();
         while (value(QStringLiteral("select count(*) from pg_locks l join pg_database d on d.oid=l.database "
                                     "where l.locktype='advisory' and not l.granted and d.datname=current_database()")).toInt() == 0
-               && closer.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+               && closer.running() && waited.elapsed() < 30000)
             QTest::qWait(20);
-        const bool queued = closer.state() != QProcess::NotRunning;
+        const bool queued = closer.running();
         QVERIFY(station.commit());
         save = QSqlQuery();
         station.close();
-        QVERIFY(closer.state() == QProcess::NotRunning || closer.waitForFinished(60000));
-        QVERIFY2(closer.exitCode() == 0, closer.readAllStandardError().constData());
+        const ProgramResult closed = closer.finish();
+        QVERIFY2(closed.code == 0, qPrintable(closed.err));
         QVERIFY2(queued, "the close did not wait for the save in flight");
         QVERIFY(closing::isClosed(*DataModule6, 7, 2030));
         QCOMPARE(value("select count(*) from accounts_dep.smena where w_id=112 and data='16.07.2030'").toInt(), 1);
@@ -452,29 +448,26 @@ private slots:
         // closed from another process while they run.
         // It waits until the stations have written into November, then closes it.
         int closed = -1;
-        QByteArray closerSaid;
+        QString closerSaid;
         std::unique_ptr<QThread> closer(QThread::create([&] {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("0482"));
+            RunOptions administrator;
+            administrator.environment = {QStringLiteral("SMENA_ACCESS_CODE=0482")};
             const auto program = [&](const QStringList &args) {
-                QProcess p;
-                p.setProcessEnvironment(env);
-                p.start(QStringLiteral(SMENA_BINARY), args + QStringList{load.name(), load.socket()});
-                p.waitForFinished(60000);
-                closerSaid = p.readAllStandardError();
-                return std::make_pair(p.exitCode(), p.readAllStandardOutput());
+                const ProgramResult r = runProgram(args + QStringList{load.name(), load.socket()}, administrator);
+                closerSaid = r.err;
+                return r;
             };
             for (int i = 0; i < 200; ++i) {
-                if (program({QStringLiteral("--history"), QStringLiteral("11"), QStringLiteral("2026")}).second.count('\n') > 40)
+                if (program({QStringLiteral("--history"), QStringLiteral("11"), QStringLiteral("2026")}).out.count('\n') > 40)
                     break;
                 QThread::msleep(50);
             }
-            closed = program({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), QStringLiteral("--force")}).first;
+            closed = program({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), QStringLiteral("--force")}).code;
         }));
         closer->start();
         const workload::Counts counts = workload::runStations(run);
         QVERIFY(closer->wait(60000));
-        QVERIFY2(closed == 0, closerSaid.constData());
+        QVERIFY2(closed == 0, qPrintable(closerSaid));
         QVERIFY2(counts.closed > 0, qPrintable(counts.line()));
         // The close queued behind the saves and the saves behind it.
         QCOMPARE(deadlocks.count(), 0);

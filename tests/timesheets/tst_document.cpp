@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,25 +24,12 @@ class TestDocument : public QObject
     QDate first;
     QMap<QString, QString> asClosed;
 
-    struct Result
+    ProgramResult smena(const QStringList &args) const
     {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result smena(const QStringList &args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("SMENA_ACCESS_CODE"), QStringLiteral("0482"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(SMENA_BINARY), args + db->arguments().mid(1));
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
-            return {-1, {}, {}};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        RunOptions options;
+        options.display = false;
+        options.environment = {QStringLiteral("SMENA_ACCESS_CODE=0482")};
+        return runProgram(args + db->arguments().mid(1), options);
     }
     static QStringList monthArgs(const char *mode, const QDate &month)
     {
@@ -53,7 +39,7 @@ class TestDocument : public QObject
     {
         const QString file = files.filePath(view + QStringLiteral(".xlsx"));
         QFile::remove(file);
-        const Result r = smena(QStringList{QStringLiteral("--export"), view, QString::number(month.month()),
+        const ProgramResult r = smena(QStringList{QStringLiteral("--export"), view, QString::number(month.month()),
                                            QString::number(month.year()), file});
         if (r.code != 0)
             return QStringLiteral("failed: ") + r.err;
@@ -68,7 +54,7 @@ class TestDocument : public QObject
             all.insert(QLatin1String(view), workbook(QLatin1String(view), first));
         for (const char *report : {"workers", "products", "workers-detail", "products-detail"}) {
             const QString pdf = files.filePath(QLatin1String(report) + QStringLiteral(".pdf"));
-            const Result r = smena({QStringLiteral("--report"), QLatin1String(report), first.toString("dd.MM.yyyy"),
+            const ProgramResult r = smena({QStringLiteral("--report"), QLatin1String(report), first.toString("dd.MM.yyyy"),
                                     first.addMonths(1).toString("dd.MM.yyyy"), pdf});
             all.insert(QLatin1String(report), r.code == 0 ? pdfText(pdf, true) : r.err);
         }
@@ -103,9 +89,9 @@ private slots:
         db = std::make_unique<TestDatabase>();
         const QDate today = QDate::currentDate();
         first = QDate(today.year(), today.month(), 1).addMonths(-1);
-        const Result rebuilt = smena(monthArgs("--rebuild", first));
+        const ProgramResult rebuilt = smena(monthArgs("--rebuild", first));
         QVERIFY2(rebuilt.code == 0, qPrintable(rebuilt.err));
-        const Result closed = smena(monthArgs("--close", first) << QStringLiteral("--force"));
+        const ProgramResult closed = smena(monthArgs("--close", first) << QStringLiteral("--force"));
         QVERIFY2(closed.code == 0, qPrintable(closed.err));
         asClosed = everything();
         for (auto it = asClosed.cbegin(); it != asClosed.cend(); ++it)
@@ -140,7 +126,7 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("select count(*) from accounts_dep.closed_month")));
         QVERIFY(q.exec(QStringLiteral("show transaction_isolation")) && q.next());
         QCOMPARE(q.value(0).toString(), isolation);
-        const Result closed = smena(monthArgs("--close", day) << QStringLiteral("--force"));
+        const ProgramResult closed = smena(monthArgs("--close", day) << QStringLiteral("--force"));
         QVERIFY2(closed.code == 0, qPrintable(closed.err));
         const bool wrote = q.exec(QStringLiteral("update accounts_dep.smena set kol_vo=kol_vo+100 where id=%1").arg(id));
         const QString said = q.lastError().text();
@@ -192,7 +178,7 @@ private slots:
         for (const auto &v : views) {
             const QString file = files.filePath(QStringLiteral("twins.xlsx"));
             QFile::remove(file);
-            const Result r = smena({QStringLiteral("--export"), QLatin1String(v.view), QString::number(day.month()),
+            const ProgramResult r = smena({QStringLiteral("--export"), QLatin1String(v.view), QString::number(day.month()),
                                     QString::number(day.year()), file});
             QVERIFY2(r.code == 0, qPrintable(r.err));
             QStringList named;
@@ -249,7 +235,7 @@ private slots:
     // keeps that.
     void reopenedMonthIsLiveAgain()
     {
-        const Result reopened = smena(monthArgs("--reopen", first) << QStringLiteral("--reason") << QStringLiteral("справочники поправлены"));
+        const ProgramResult reopened = smena(monthArgs("--reopen", first) << QStringLiteral("--reason") << QStringLiteral("справочники поправлены"));
         QVERIFY2(reopened.code == 0, qPrintable(reopened.err));
         const QMap<QString, QString> live = everything();
         QVERIFY(!firstDifference(asClosed, live).isEmpty());
