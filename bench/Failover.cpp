@@ -52,22 +52,12 @@ connection_settings::Target targetOf(const QStringList &args, int from)
     return t;
 }
 
-// Opens the module's connection, waiting as a station does for a server.
+// Opens the module's connection, waiting as a station does for a server
+// (the connection's own reconnecting wait).
 void openWaiting(TDataModule6 &module, const connection_settings::Target &target)
 {
     connection_settings::apply(*module.ADO_DB, target);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        try {
-            module.ADO_DB->open();
-            return;
-        } catch (const DbError &) {
-            if (waited.elapsed() > connection_settings::FailoverWaitMs)
-                throw;
-            QThread::msleep(250);
-        }
-    }
+    module.ADO_DB->prepareForStatement();
 }
 
 // Where a station's records lie: its own worker and day, so that the

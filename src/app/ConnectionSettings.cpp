@@ -226,7 +226,6 @@ Choice forArguments(const QString &argument1, const QString &argument2)
             return {{}, problem, {}};
         Target target;
         target.database = argument1;
-        target.server = argument2;
         target.origin = Target::Origin::CommandLine;
         QStringList servers;
         for (const QString &piece : argument2.split(QLatin1Char(','), Qt::SkipEmptyParts))

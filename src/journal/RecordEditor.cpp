@@ -300,16 +300,20 @@ void TForm11::buildSuggestions()
             dialogs::guarded([&] { list = reader(*DataModule6); }, this);
         return list.has_value();
     };
+    // The rows of a list (read at the first keystroke) that the text names, labelled.
+    const auto suggest = [read](auto &list, auto reader, auto find) {
+        return [&list, read, reader, find](const QString &text) {
+            QVector<SuggestionList::Suggestion> found;
+            if (read(list, reader))
+                for (int row : find(*list, text))
+                    found.append({row, typeahead::label(list->at(row))});
+            return found;
+        };
+    };
     WorkerSuggestions = widgets::named(
         new SuggestionList(
             Edit1,
-            [this, read](const QString &text) {
-                QVector<SuggestionList::Suggestion> found;
-                if (read(m_workers, typeahead::readWorkers))
-                    for (int row : typeahead::findWorkers(*m_workers, text))
-                        found.append({row, typeahead::label(m_workers->at(row))});
-                return found;
-            },
+            suggest(m_workers, typeahead::readWorkers, typeahead::findWorkers),
             [](const QString &text) {
                 return text.isEmpty() ? QStringLiteral("Введите начало фамилии или табельный номер; F4 — список рабочих")
                                       : QStringLiteral("Нет работника «%1»: проверьте фамилию или табельный номер; "
@@ -328,13 +332,7 @@ void TForm11::buildSuggestions()
     OperationSuggestions = widgets::named(
         new SuggestionList(
             Edit2,
-            [this, read](const QString &text) {
-                QVector<SuggestionList::Suggestion> found;
-                if (read(m_operations, typeahead::readOperations))
-                    for (int row : typeahead::findOperations(*m_operations, text))
-                        found.append({row, typeahead::label(m_operations->at(row))});
-                return found;
-            },
+            suggest(m_operations, typeahead::readOperations, typeahead::findOperations),
             [](const QString &text) {
                 return text.isEmpty() ? QStringLiteral("Введите начала слов марки и операции или код; F4 — список операций")
                                       : QStringLiteral("Нет операции «%1»: проверьте марку и операцию или код; "

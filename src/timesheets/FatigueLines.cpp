@@ -76,19 +76,19 @@ bool change(TDataModule6 &module, qint64 id, const Line &l, db::SaveKey &key)
     };
     try {
         db::runSave(*module.ADO_DB, key, [&]() -> qint64 {
-        const std::optional<hours::FatigueCell> former = storedCell(module, id);
-        if (!former)
-            throw Gone{};
-        // The line keeps its date; it may move to another worker, kind or group.
-        const hours::FatigueCell now{l.worker, l.kind, l.night, l.group, former->day};
-        hours::lockRows(module, {*former, now});
-        module.SQL_exec->execute(QStringLiteral("UPDATE accounts_dep.fatigue SET id_nom=") + n(l.group)
-                                 + QStringLiteral(", id_o=") + n(l.kind) + QStringLiteral(", id_p=") + n(l.worker)
-                                 + QStringLiteral(", cnt=") + n(l.hours) + QStringLiteral(", price=") + l.price
-                                 + QStringLiteral(", i_holiday=") + n(l.holiday) + QStringLiteral(", i_night=")
-                                 + n(l.night) + QStringLiteral(" where id=") + n(id));
-        hours::recompute(module, {*former, now});
-        return id;
+            const std::optional<hours::FatigueCell> former = storedCell(module, id);
+            if (!former)
+                throw Gone{};
+            // The line keeps its date; it may move to another worker, kind or group.
+            const hours::FatigueCell now{l.worker, l.kind, l.night, l.group, former->day};
+            hours::lockRows(module, {*former, now});
+            module.SQL_exec->execute(QStringLiteral("UPDATE accounts_dep.fatigue SET id_nom=") + n(l.group)
+                                     + QStringLiteral(", id_o=") + n(l.kind) + QStringLiteral(", id_p=") + n(l.worker)
+                                     + QStringLiteral(", cnt=") + n(l.hours) + QStringLiteral(", price=") + l.price
+                                     + QStringLiteral(", i_holiday=") + n(l.holiday) + QStringLiteral(", i_night=")
+                                     + n(l.night) + QStringLiteral(" where id=") + n(id));
+            hours::recompute(module, {*former, now});
+            return id;
         });
     } catch (const Gone &) {
         return false;
