@@ -19,21 +19,56 @@ create table if not exists accounts_dep.access_code (
     changed_by  text
 );
 
--- How long the server waits before it answers once the last codes tried were
--- wrong, and after how many. The plant's administrator may change it (as the
--- database's superuser); the stations cannot.
+-- How fast codes may be tried. Wrong codes count per database account (each
+-- workstation has its own where the guard is installed) over a sliding
+-- window: after free_tries wrong ones the account's next code is checked only
+-- after wait, doubled with each further wrong one up to longest_wait; once
+-- all accounts together sent alarm_tries wrong ones in the window, an account
+-- with any wrong code of its own waits at least alarm_wait after the last
+-- wrong code of anyone. A right code resets nothing: only time does. An
+-- account without wrong codes is always answered at once. The plant's
+-- administrator may change it (as the database's superuser); the stations cannot.
 create table if not exists accounts_dep.sign_in_rule (
     id          integer primary key default 1 check (id = 1),
     free_tries  integer not null default 5 check (free_tries between 1 and 100),
     wait        interval not null default '5 s' check (wait between '0 s' and '10 min')
 );
+alter table accounts_dep.sign_in_rule
+    add column if not exists longest_wait interval not null default '10 min' check (longest_wait between '0 s' and '1 day'),
+    add column if not exists alarm_tries integer not null default 100 check (alarm_tries >= 1),
+    add column if not exists alarm_wait interval not null default '5 min' check (alarm_wait between '0 s' and '1 day'),
+    add column if not exists counted interval not null default '24 h' check (counted between '1 min' and '30 days');
 insert into accounts_dep.sign_in_rule (id) values (1) on conflict (id) do nothing;
 
--- Wrong codes in a row, and when the server answers the next code (in
--- milliseconds since 1970). Sequences, because a rollback does not undo them:
--- a code tried inside a transaction that is then rolled back still counts.
-create sequence if not exists accounts_dep.wrong_codes;
-create sequence if not exists accounts_dep.next_answer_ms;
+-- The earlier release counted wrong codes in a row, for everyone at once.
+drop function if exists accounts_dep.sign_in(text, text);
+drop function if exists accounts_dep.role_for_code(text);
+drop sequence if exists accounts_dep.wrong_codes;
+drop sequence if exists accounts_dep.next_answer_ms;
+
+-- One row per account that ever sent a code: a sign-in of the account locks
+-- it while its code is checked, so one account's codes are checked one at a
+-- time (and another account never waits for it).
+create table if not exists accounts_dep.sign_in_account (
+    account name primary key
+);
+
+-- Every code the server checked, right or wrong, with its answer: the answer
+-- is handed out (sign_in_answer) only once this row is committed, so a try
+-- made inside a transaction that is then rolled back is never answered, and
+-- every try answered is counted.
+create table if not exists accounts_dep.code_try (
+    request uuid primary key,
+    account name not null,
+    at      timestamptz not null default clock_timestamp(),
+    xid     xid8 not null default pg_current_xact_id(),
+    role    text,
+    token   uuid,
+    station text,
+    taken   boolean not null default false
+);
+create index if not exists code_try_account_idx on accounts_dep.code_try (account, at) where role is null;
+create index if not exists code_try_wrong_idx on accounts_dep.code_try (at) where role is null;
 
 -- The sessions signed in: the role the server gave each, under a token with
 -- which the same client's new connection (after a lost one) takes it again.
@@ -68,23 +103,86 @@ language sql stable security definer set search_path = pg_catalog, pg_temp as $$
      where s.pid = pg_backend_pid() and s.backend_start = accounts_dep.this_backend_start()
 $$;
 
--- The station named at sign-in, or the one the session names, or its address.
+-- The workstations' own database accounts (db/station.sql adds them): one
+-- per workstation, or one shared by several (shared).
+create table if not exists accounts_dep.station_account (
+    account name primary key,
+    shared  boolean not null default false,
+    added   timestamptz not null default now()
+);
+
+-- The station a write is put down to. A workstation's own account is the
+-- station, whatever the session says of itself; otherwise the station named
+-- at sign-in, or the one the session names, or its address (after a shared
+-- account's name).
 create or replace function accounts_dep.session_station() returns text
 language sql stable security definer set search_path = pg_catalog, pg_temp as $$
-    select coalesce((select s.station from accounts_dep.signed_in s
-                      where s.pid = pg_backend_pid() and s.backend_start = accounts_dep.this_backend_start()),
-                    nullif(current_setting('smena.station', true), ''),
-                    host(inet_client_addr()), 'сервер')
+    select case when a.account is null then claimed.station
+                when a.shared then format('%s (%s)', a.account, claimed.station)
+                else a.account::text end
+      from (select coalesce((select s.station from accounts_dep.signed_in s
+                              where s.pid = pg_backend_pid() and s.backend_start = accounts_dep.this_backend_start()),
+                            nullif(current_setting('smena.station', true), ''),
+                            host(inet_client_addr()), 'сервер') as station) claimed
+      left join accounts_dep.station_account a on a.account = session_user
 $$;
 
--- Milliseconds until the server answers the next code (0: at once).
+-- When the server next checks a code of this account (-infinity: at once),
+-- from the wrong codes committed up to moment "at".
+drop function if exists accounts_dep.next_code_check(name);
+create or replace function accounts_dep.next_code_check(who name, at timestamptz default clock_timestamp())
+returns timestamptz
+language plpgsql stable security definer set search_path = pg_catalog, pg_temp as $$
+declare
+    r accounts_dep.sign_in_rule;
+    own integer;
+    own_last timestamptz;
+    everyone integer;
+    everyone_last timestamptz;
+    next_at timestamptz := '-infinity';
+begin
+    select * into r from accounts_dep.sign_in_rule;
+    select count(*), max(t.at) into own, own_last from accounts_dep.code_try t
+     where t.account = who and t.role is null and t.at > next_code_check.at - r.counted and t.at <= next_code_check.at;
+    if own >= r.free_tries then
+        next_at := own_last + least(r.wait * power(2, least(own - r.free_tries, 30)), r.longest_wait);
+    end if;
+    if own > 0 then
+        select count(*), max(t.at) into everyone, everyone_last from accounts_dep.code_try t
+         where t.role is null and t.at > next_code_check.at - r.counted and t.at <= next_code_check.at;
+        if everyone >= r.alarm_tries then
+            next_at := greatest(next_at, everyone_last + r.alarm_wait);
+        end if;
+    end if;
+    return next_at;
+end
+$$;
+revoke all on function accounts_dep.next_code_check(name, timestamptz) from public;
+
+-- Milliseconds until the server checks this account's next code (0: at once).
 create or replace function accounts_dep.sign_in_wait_ms() returns integer
 language sql stable security definer set search_path = pg_catalog, pg_temp as $$
-    select case when w.is_called and w.last_value >= r.free_tries
-                then greatest(0, n.last_value - floor(extract(epoch from clock_timestamp()) * 1000))::integer
-                else 0 end
-      from accounts_dep.wrong_codes w, accounts_dep.next_answer_ms n, accounts_dep.sign_in_rule r
+    select case when n.at <= clock_timestamp() then 0
+                else greatest(1, ceil(extract(epoch from n.at - clock_timestamp()) * 1000))::integer end
+      from (select accounts_dep.next_code_check(session_user) as at) n
 $$;
+
+-- pgcrypto's hashing, bound to its functions when created: what schema
+-- public holds later (it belongs to the database's owner) cannot change what
+-- these call.
+create or replace function accounts_dep.code_matches(typed text, code_hash text) returns boolean
+language sql immutable strict set search_path = pg_catalog, pg_temp
+begin atomic
+    select public.crypt(typed, code_hash) operator(pg_catalog.=) code_hash;
+end;
+revoke all on function accounts_dep.code_matches(text, text) from public;
+
+create or replace function accounts_dep.code_hash(typed text) returns text
+language sql volatile strict set search_path = pg_catalog, pg_temp
+begin atomic
+    select public.crypt(typed, public.gen_salt('bf', 10));
+end;
+revoke all on function accounts_dep.code_hash(text) from public;
 
 -- Every role the code opens, in the order the built-in codes are tried
 -- (administrator first): a role with a code of its own by its hash, a role
@@ -96,69 +194,84 @@ language sql stable set search_path = pg_catalog, pg_temp as $$
       from (values ('admin', 1), ('office', 2), ('foreman', 3), ('warehouse', 4)) k(role, place)
       left join accounts_dep.access_code c on c.role = k.role
      where typed <> ''
-       and case when c.role is not null then public.crypt(typed, c.code_hash) = c.code_hash
+       and case when c.role is not null then accounts_dep.code_matches(typed, c.code_hash)
                 else (k.role, typed) in (('admin', '61730284'), ('admin', '0482'), ('office', 'vikrel'),
                                          ('foreman', 'brovink'), ('warehouse', 'zumta')) end
 $$;
 revoke all on function accounts_dep.roles_opened_by(text) from public;
 
--- The role key the code opens, or null. Answers one code at a time; once
--- the last codes were wrong it first waits, whoever asks and however, so
--- codes cannot be tried fast from any number of stations or sessions.
-create or replace function accounts_dep.role_for_code(code text) returns text
+-- Sign-in, first step: checks the code when this account may be answered
+-- and keeps the answer under the request it returns (null: not checked; try
+-- again after wait_ms). The answer is read with sign_in_answer once this
+-- statement has committed. Never waits for a lock: another sign-in of the
+-- same account in progress answers "not now".
+create or replace function accounts_dep.sign_in_ask(code text, station text, out request uuid, out wait_ms integer)
 language plpgsql volatile security definer set search_path = pg_catalog, pg_temp
--- A session holding the lock (or a stuck one) does not keep everyone out for good.
-set lock_timeout = '60 s' as $$
+set lock_timeout = '2 s' as $$
 declare
     typed text := btrim(coalesce(code, ''));
     found text;
-    rule accounts_dep.sign_in_rule;
-    wait_ms bigint;
+    next_at timestamptz;
 begin
-    perform pg_advisory_lock(7317202613);
     begin
-        wait_ms := accounts_dep.sign_in_wait_ms();
-        if wait_ms > 0 then
-            perform pg_sleep(wait_ms / 1000.0);
-        end if;
-        select r.role into found from accounts_dep.roles_opened_by(typed) r order by r.place limit 1;
-        select * into rule from accounts_dep.sign_in_rule;
-        if found is null then
-            perform nextval('accounts_dep.wrong_codes');
-            perform setval('accounts_dep.next_answer_ms',
-                           (floor(extract(epoch from clock_timestamp() + rule.wait) * 1000))::bigint);
-        else
-            perform setval('accounts_dep.wrong_codes', 1, false);
-        end if;
-    exception when others or query_canceled then
-        perform pg_advisory_unlock(7317202613);
-        raise;
+        insert into accounts_dep.sign_in_account (account) values (session_user) on conflict do nothing;
+        perform 1 from accounts_dep.sign_in_account a where a.account = session_user for update nowait;
+    exception when lock_not_available then
+        wait_ms := 1000;
+        return;
     end;
-    perform pg_advisory_unlock(7317202613);
-    return found;
+    next_at := accounts_dep.next_code_check(session_user);
+    if next_at > clock_timestamp() then
+        wait_ms := greatest(1, ceil(extract(epoch from next_at - clock_timestamp()) * 1000))::integer;
+        return;
+    end if;
+    select r.role into found from accounts_dep.roles_opened_by(typed) r order by r.place limit 1;
+    request := gen_random_uuid();
+    insert into accounts_dep.code_try (request, account, role, token, station)
+    values (request, session_user, found, case when found is not null then gen_random_uuid() end,
+            nullif(btrim(station), ''));
+    wait_ms := accounts_dep.sign_in_wait_ms();
 end
 $$;
-revoke all on function accounts_dep.role_for_code(text) from public;
 
--- Sign-in: the role the code opens (null: refused), the token with which a
--- new connection of the same client takes the role again, and how long
--- (milliseconds) the server will wait before it answers the next code.
-create or replace function accounts_dep.sign_in(code text, station text,
-                                                out role text, out token uuid, out wait_ms integer)
-language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+-- Sign-in, second step: the answer to a committed request of this account
+-- (role null: the code was wrong, or the request is unknown, taken already,
+-- older than a minute or not committed yet), the token with which a new
+-- connection of the same client takes the role again, and the wait before
+-- the account's next code is checked.
+create or replace function accounts_dep.sign_in_answer(request uuid, out role text, out token uuid, out wait_ms integer)
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp
+set lock_timeout = '2 s' as $$
+declare
+    t accounts_dep.code_try;
 begin
-    role := accounts_dep.role_for_code(code);
     wait_ms := accounts_dep.sign_in_wait_ms();
+    select * into t from accounts_dep.code_try c
+     where c.request = sign_in_answer.request and c.account = session_user and not c.taken
+       and c.at > clock_timestamp() - interval '1 min'
+       and pg_xact_status(c.xid) = 'committed';
+    if not found then
+        return;
+    end if;
+    update accounts_dep.code_try c set taken = true where c.request = t.request;
+    -- Tries older than the longest count are of no use any more.
+    delete from accounts_dep.code_try c
+     where c.request in (select o.request from accounts_dep.code_try o
+                          where o.at < clock_timestamp() - interval '31 days' limit 100 for update skip locked);
     -- Sessions long gone and not taken again for a month are forgotten.
     delete from accounts_dep.signed_in s
-     where s.signed_at < now() - interval '31 days'
-       and not exists (select 1 from pg_stat_activity a where a.pid = s.pid and a.backend_start = s.backend_start);
+     where (s.pid, s.backend_start) in (
+           select o.pid, o.backend_start from accounts_dep.signed_in o
+            where o.signed_at < now() - interval '31 days'
+              and not exists (select 1 from pg_stat_activity a where a.pid = o.pid and a.backend_start = o.backend_start)
+            for update skip locked);
     delete from accounts_dep.signed_in s
      where s.pid = pg_backend_pid() and s.backend_start = accounts_dep.this_backend_start();
-    if role is not null then
-        token := gen_random_uuid();
+    if t.role is not null then
+        role := t.role;
+        token := t.token;
         insert into accounts_dep.signed_in (pid, backend_start, token, role, station)
-        values (pg_backend_pid(), accounts_dep.this_backend_start(), token, role, nullif(btrim(station), ''));
+        values (pg_backend_pid(), accounts_dep.this_backend_start(), t.token, t.role, t.station);
     end if;
 end
 $$;
@@ -227,7 +340,7 @@ begin
         return 'Этот код уже открывает вход другой роли. Выберите другой код.';
     end if;
     insert into accounts_dep.access_code (role, code_hash, changed_at, changed_by)
-    values (role_key, public.crypt(typed, public.gen_salt('bf', 10)), now(), accounts_dep.session_station())
+    values (role_key, accounts_dep.code_hash(typed), now(), accounts_dep.session_station())
     on conflict (role) do update
         set code_hash = excluded.code_hash, changed_at = excluded.changed_at, changed_by = excluded.changed_by;
     return null;

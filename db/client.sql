@@ -138,6 +138,29 @@ create table if not exists accounts_dep.save_key (
     row_id  bigint
 );
 create index if not exists save_key_at_idx on accounts_dep.save_key (at);
+-- Each account sees and writes only its own keys: no other workstation can
+-- take, hide or answer for a save of this one's.
+alter table accounts_dep.save_key add column if not exists account name not null default session_user;
+do $$
+begin
+    if not exists (select 1 from pg_constraint where conname = 'save_key_account_key_key'
+                      and conrelid = 'accounts_dep.save_key'::regclass) then
+        alter table accounts_dep.save_key drop constraint if exists save_key_pkey;
+        alter table accounts_dep.save_key add constraint save_key_account_key_key primary key (account, key);
+    end if;
+end $$;
+alter table accounts_dep.save_key enable row level security;
+drop policy if exists own_keys on accounts_dep.save_key;
+create policy own_keys on accounts_dep.save_key
+    using (account = session_user) with check (account = session_user);
+
+-- Keys are only asked about minutes after their save: old ones go.
+create or replace function accounts_dep.forget_old_save_keys() returns void
+language sql volatile security definer set search_path = pg_catalog, pg_temp as $$
+    delete from accounts_dep.save_key k
+     where (k.account, k.key) in (select o.account, o.key from accounts_dep.save_key o
+                                   where o.at < now() - interval '60 days' limit 1000 for update skip locked)
+$$;
 
 -- One row shared by all clients; the key only lets the row be edited in place.
 create table if not exists accounts_dep.ver (

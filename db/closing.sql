@@ -26,12 +26,19 @@ begin
 end
 $$;
 
--- Every write of the guarded tables holds this lock, shared, to its commit;
--- closing a month takes it alone, so a write in flight lands wholly before the
--- close and a later one sees the month closed. One lock: no deadlock between
--- a close and the writers' own row and table locks.
-create or replace function accounts_dep.month_close_lock_key() returns bigint
-language sql immutable set search_path = pg_catalog, pg_temp as $$ select 7317202612 $$;
+-- Every write of the guarded tables holds the one row of close_state
+-- (below) shared to its commit; closing or reopening a month locks it alone,
+-- so a write in flight lands wholly before the close and a later one sees the
+-- month closed. A row the stations can neither lock nor update: no session
+-- of theirs can hold it but by a write of its own, which the close waits for
+-- a few seconds and then names. One lock: no deadlock between a close and
+-- the writers' own row and table locks.
+drop function if exists accounts_dep.month_close_lock_key();
+create table if not exists accounts_dep.close_state (
+    id         integer primary key default 1 check (id = 1),
+    changed_at timestamptz not null default now()
+);
+insert into accounts_dep.close_state (id) values (1) on conflict (id) do nothing;
 
 create or replace function accounts_dep.guard_closed_month() returns trigger
 language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
@@ -41,15 +48,14 @@ declare
     r jsonb;
     d date;
 begin
-    perform pg_advisory_xact_lock_shared(accounts_dep.month_close_lock_key());
-    if current_setting('transaction_isolation') <> 'read committed' then
-        begin
-            perform 1 from accounts_dep.close_state where id = 1 for share;
-        exception when serialization_failure then
-            raise exception 'Пока шла запись, месяц закрыли или открыли снова. Запись не сохранена: повторите её.'
-                using errcode = '40001';
-        end;
-    end if;
+    -- A writer whose snapshot is older than the last close or reopen
+    -- (repeatable read, serializable) is refused the lock by the server.
+    begin
+        perform 1 from accounts_dep.close_state where id = 1 for share;
+    exception when serialization_failure then
+        raise exception 'Пока шла запись, месяц закрыли или открыли снова. Запись не сохранена: повторите её.'
+            using errcode = '40001';
+    end;
     -- Most databases have no closed month: one look and nothing more.
     if not exists (select 1 from accounts_dep.closed_month) then
         return coalesce(new, old);
@@ -244,22 +250,14 @@ create trigger person_temp_no_truncate before truncate on accounts_dep.person_te
     for each statement execute function accounts_dep.refuse_truncate();
 
 ------------------------------------------------------------------------------
--- A writer whose snapshot is older than the last close or reopen (repeatable
--- read, serializable) would judge the month by what it saw when it began.
--- Every close and reopen touches this one row; such a writer locks it, and
--- the server refuses the lock when the row changed after its snapshot.
-create table if not exists accounts_dep.close_state (
-    id         integer primary key default 1 check (id = 1),
-    changed_at timestamptz not null default now()
-);
-insert into accounts_dep.close_state (id) values (1) on conflict (id) do nothing;
-
+-- Every close and reopen touches the row of close_state, so a writer whose
+-- snapshot is older than that is refused (above).
 create or replace function accounts_dep.closed_months_changed() returns trigger
 language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
     if TG_WHEN = 'BEFORE' then
         -- Whoever closes or reopens, the saves in flight land first.
-        perform pg_advisory_xact_lock(accounts_dep.month_close_lock_key());
+        perform 1 from accounts_dep.close_state where id = 1 for update;
     else
         update accounts_dep.close_state set changed_at = clock_timestamp() where id = 1;
     end if;
@@ -317,14 +315,38 @@ create table if not exists accounts_dep.closed_worker (
     foreign key (year, month) references accounts_dep.closed_month (year, month) on delete cascade
 );
 
+-- The ERP's tables belong to the ERP's account. The close reads them with
+-- the guard's rights only as plain tables: no view, rule or row policy put
+-- there, no column of a type of someone's own (whose casts would run code),
+-- held so that nothing is renamed or replaced while they are read.
+create or replace function accounts_dep.require_plain_table(t text) returns void
+language plpgsql set search_path = pg_catalog, pg_temp as $$
+declare
+    c pg_class;
+begin
+    execute format('lock table only %s in access share mode', t);
+    select * into c from pg_class where oid = to_regclass(t);
+    if c.oid is null or c.relkind <> 'r' or c.relrowsecurity or c.relhasrules
+       or exists (select 1 from pg_attribute a where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+                    and a.atttypid >= 16384) then
+        raise exception 'Таблица % учётной системы изменена (представление, правило, политика строк или столбец своего типа): месяц не закрыт, чтобы не выполнять чужой код с правами защиты. Обратитесь к администратору базы данных.', t
+            using errcode = '42501';
+    end if;
+end
+$$;
+revoke all on function accounts_dep.require_plain_table(text) from public;
+
 create or replace function accounts_dep.snapshot_month(y integer, m integer) returns void
 language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
+    perform accounts_dep.require_plain_table('cmn_gds_and_srv.gds_and_srv');
+    perform accounts_dep.require_plain_table('cmn_classifier.item');
+    perform accounts_dep.require_plain_table('cmn_contractor.person');
     insert into accounts_dep.closed_product
     select y, m, i.id, i.marka, i.massa, i.id_class_item, i.nom, i.id_nom from accounts_dep.izdel i
     on conflict do nothing;
     insert into accounts_dep.closed_group
-    select y, m, i.id, i.s_caption from cmn_classifier.item i
+    select y, m, i.id, i.s_caption from only cmn_classifier.item i
     on conflict do nothing;
     insert into accounts_dep.closed_oper
     select y, m, o.id, o.vid, o.naimen, o.i_id, o.cena_new from accounts_dep.oper o
@@ -333,7 +355,7 @@ begin
     select y, m, v.id, v.vid from accounts_dep.vid_oper v
     on conflict do nothing;
     insert into accounts_dep.closed_erp_person
-    select y, m, p.id, p.s_caption, p.s_code from cmn_contractor.person p
+    select y, m, p.id, p.s_caption, p.s_code from only cmn_contractor.person p
     on conflict do nothing;
     insert into accounts_dep.closed_worker
     select y, m, p.id, p.fio, p.s_staffpos_hl from accounts_dep.person p
@@ -451,25 +473,68 @@ begin
 end
 $$;
 
+-- Who holds a write of Smena's open, other than this session: for the
+-- message of one who waited for them ("учётная запись ceh2, компьютер
+-- 10.0.0.5, запись открыта 40 с"), empty when nobody.
+create or replace function accounts_dep.lock_holders() returns text
+language sql stable security definer set search_path = pg_catalog, pg_temp as $$
+    select coalesce(string_agg(distinct format('учётная запись %s, компьютер %s, запись открыта %s с',
+                                               a.usename,
+                                               coalesce((select s.station from accounts_dep.signed_in s
+                                                          where s.pid = a.pid and s.backend_start = a.backend_start),
+                                                        host(a.client_addr), 'на сервере'),
+                                               floor(extract(epoch from clock_timestamp() - a.xact_start))), '; '), '')
+      from pg_stat_activity a
+     where a.pid <> pg_backend_pid()
+       and a.xact_start is not null
+       and exists (select 1 from pg_locks l
+                    join pg_class c on c.oid = l.relation
+                   where l.pid = a.pid and l.granted
+                     and l.mode <> 'AccessShareLock'
+                     and c.relnamespace in ('accounts_dep'::regnamespace, 'cmn_classifier'::regnamespace,
+                                            'cmn_contractor'::regnamespace, 'cmn_gds_and_srv'::regnamespace))
+$$;
+
+-- Runs a close or a reopen: waits a few seconds for the saves in flight,
+-- then says who holds one open instead of waiting for good.
+create or replace function accounts_dep.refuse_held(what text) returns void
+language plpgsql stable set search_path = pg_catalog, pg_temp as $$
+declare
+    holders text := accounts_dep.lock_holders();
+begin
+    raise exception '% не удалось: другой сеанс держит незавершённую запись (%). Попросите закончить работу на том месте или повторите через минуту.',
+        what, coalesce(nullif(holders, ''), 'сеанс уже завершился')
+        using errcode = '55P03';
+end
+$$;
+revoke all on function accounts_dep.refuse_held(text) from public;
+
 -- True when this call closed the month, false when it was closed already.
 create or replace function accounts_dep.close_month(y integer, m integer) returns boolean
-language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp
+set lock_timeout = '5 s' as $$
 begin
     perform accounts_dep.require_administrator('Закрыть месяц');
     perform accounts_dep.check_month(y, m);
-    -- Every save in flight holds this lock, shared, to its commit: the close
-    -- waits for them, and saves that come later wait for it and are refused.
-    perform pg_advisory_xact_lock(accounts_dep.month_close_lock_key());
-    insert into accounts_dep.closed_month (year, month, closed_by, closed_at)
-    values (y, m, accounts_dep.session_station(), clock_timestamp())
-    on conflict (year, month) do nothing;
-    return found;
+    begin
+        -- Every save in flight holds this row, shared, to its commit: the
+        -- close waits for them, and saves that come later wait for it and
+        -- are refused.
+        perform 1 from accounts_dep.close_state where id = 1 for update;
+        insert into accounts_dep.closed_month (year, month, closed_by, closed_at)
+        values (y, m, accounts_dep.session_station(), clock_timestamp())
+        on conflict (year, month) do nothing;
+        return found;
+    exception when lock_not_available then
+        perform accounts_dep.refuse_held(format('Закрыть месяц %s.%s', lpad(m::text, 2, '0'), y));
+    end;
 end
 $$;
 
 -- True when this call opened the month, false when it was not closed.
 create or replace function accounts_dep.reopen_month(y integer, m integer, reason text) returns boolean
-language plpgsql volatile security definer set search_path = pg_catalog, pg_temp as $$
+language plpgsql volatile security definer set search_path = pg_catalog, pg_temp
+set lock_timeout = '5 s' as $$
 begin
     perform accounts_dep.require_administrator('Открыть месяц снова');
     perform accounts_dep.check_month(y, m);
@@ -478,8 +543,13 @@ begin
             using errcode = '22023';
     end if;
     perform set_config('smena.reopen_reason', btrim(reason), true);
-    delete from accounts_dep.closed_month where year = y and month = m;
-    return found;
+    begin
+        perform 1 from accounts_dep.close_state where id = 1 for update;
+        delete from accounts_dep.closed_month where year = y and month = m;
+        return found;
+    exception when lock_not_available then
+        perform accounts_dep.refuse_held(format('Открыть месяц %s.%s', lpad(m::text, 2, '0'), y));
+    end;
 end
 $$;
 

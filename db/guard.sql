@@ -1,22 +1,24 @@
--- Makes what the database guards safe from the stations' own account: run
--- once by the plant's database administrator, as the database's superuser,
--- and again instead of upgrade.sql with every later release:
---   sudo -u postgres psql -d kedr_erp -f /usr/share/smena/db/guard.sql
--- Every station (and the ERP) connects as sys, whose password is in the
--- program. Afterwards sys can still do what the windows do, but
---   * the closed months, the history of changes, the access codes, the
---     copies of closed months' reference rows and the functions and triggers
---     that keep them belong to smena_guard, a role that cannot log in;
---     sys reads the closed months and the history and reaches the rest only
---     through functions that check on the server what the windows check
---     (closing, reopening and setting a code need an administrator's
---     session; the hashes of the codes cannot be read);
---   * the tables sys owns and the guard protects (production records,
---     household lines, the hours timesheet, brigade rows) cannot be altered,
---     dropped, given triggers or rules, or inherited from by anyone but a
---     superuser: a trigger on the server's DDL refuses it.
+-- Makes what the database keeps safe from the workstations: run once by the
+-- plant's database administrator, as the database's superuser, and again
+-- instead of upgrade.sql with every later release:
+--   su postgres -c 'psql -d kedr_erp -f guard.sql'
+-- Afterwards
+--   * every object of Smena's in accounts_dep (tables, views, functions,
+--     sequences, the save keys) belongs to smena_guard, a role that cannot log
+--     in; nobody but a superuser can change, replace or grant on them;
+--   * workstations connect with accounts of their own (db/station.sql adds
+--     one), members of smena_station, which owns nothing, cannot create in
+--     any schema and has only the rights the windows use (the README's table);
+--     sys, the ERP's account, gets the same rights and no more in accounts_dep;
+--   * the closed months, the history, the codes and the sign-in state are
+--     written only by the guard's functions, which check on the server what
+--     the windows check, read and write only the guard's own objects (the
+--     ERP's tables only as plain tables), and wait for no lock a workstation
+--     can hold but a few seconds, then name who holds it;
+--   * a trigger on the server's DDL refuses, for everyone but a superuser,
+--     any change of Smena's objects or of the guarded tables.
 -- One transaction: brings the database to this release first (as upgrade.sql
--- does), then hands the guard's objects to smena_guard.
+-- does), then hands everything to smena_guard and sets the rights.
 
 \set ON_ERROR_STOP on
 set client_min_messages = warning;
@@ -26,7 +28,7 @@ begin;
 do $$
 begin
     if not exists (select 1 from pg_roles where rolname = current_user and rolsuper) then
-        raise exception 'Сценарий guard.sql выполняет суперпользователь базы данных, например: sudo -u postgres psql -d kedr_erp -f /usr/share/smena/db/guard.sql. Ничего не изменено.';
+        raise exception 'Сценарий guard.sql выполняет суперпользователь базы данных, например: su postgres -c ''psql -d kedr_erp -f guard.sql''. Ничего не изменено.';
     end if;
     if not exists (select 1 from pg_roles where rolname = 'sys') then
         raise exception 'На этом сервере нет учётной записи sys, с которой работают рабочие места. Ничего не изменено.';
@@ -41,6 +43,11 @@ begin
     if pg_has_role('sys', 'smena_guard', 'MEMBER') then
         revoke smena_guard from sys;
     end if;
+    -- What every workstation's account is a member of: the windows' rights.
+    if not exists (select 1 from pg_roles where rolname = 'smena_station') then
+        create role smena_station nologin;
+    end if;
+    alter role smena_station nologin nosuperuser nocreatedb nocreaterole nobypassrls;
 end $$;
 
 -- The guard's objects go back to sys for the upgrade, which runs as sys (the
@@ -64,95 +71,117 @@ alter table accounts_dep.guarded_object owner to current_user;
 
 do $$
 declare
-    guard_tables text[] := array['closed_month', 'change_log', 'access_code', 'close_state', 'sign_in_rule',
-                                 'signed_in', 'closed_product', 'closed_group', 'closed_oper', 'closed_kind',
-                                 'closed_erp_person', 'closed_worker', 'wrong_codes', 'next_answer_ms',
-                                 'izdel_at', 'item_at', 'oper_at', 'vid_oper_at', 'erp_person_at', 'person_at',
-                                 'v_nom_s'];
+    -- Tables a workstation writes, as the windows do.
+    station_writes text[] := array['person', 'vid_oper', 'oper', 'norm', 'smena', 'person_temp', 'fatigue', 'h_tabel'];
+    -- Tables and views a workstation only reads.
+    station_reads text[] := array['izdel', 'v_nom_f', 'v_nom_s', 'izdel_at', 'item_at', 'oper_at', 'vid_oper_at',
+                                  'erp_person_at', 'person_at', 'closed_month', 'change_log', 'closed_product',
+                                  'closed_group', 'closed_oper', 'closed_kind', 'closed_erp_person', 'closed_worker',
+                                  'guarded_object'];
+    -- Functions a workstation calls (the views' too: they run as the reader).
+    station_calls text[] := array['objects_release', 'guard_installed', 'sign_in_ask', 'sign_in_answer',
+                                  'sign_in_wait_ms', 'resume_session', 'roles_with_own_code', 'set_access_code',
+                                  'close_month', 'reopen_month', 'refuse_closed_month', 'change_text', 'change_value',
+                                  'role_spoken', 'open_ranges', 'forget_old_save_keys', 'lock_holders'];
+    -- The guarded tables: every write of theirs passes the guard's triggers.
     guarded_tables text[] := array['smena', 'fatigue', 'h_tabel', 'person_temp'];
-    guard_functions text[] := array['refuse_closed_month', 'month_close_lock_key', 'guard_closed_month', 'log_change',
-                                    'change_value', 'change_text', 'keep_history', 'refuse_truncate',
-                                    'closed_months_changed', 'snapshot_month', 'snapshot_closed_month', 'open_ranges',
-                                    'role_spoken', 'this_backend_start', 'session_role_key', 'session_station',
-                                    'sign_in_wait_ms', 'roles_opened_by', 'role_for_code', 'sign_in', 'resume_session',
-                                    'require_administrator', 'roles_with_own_code', 'set_access_code',
-                                    'log_access_code', 'check_month', 'close_month', 'reopen_month',
-                                    'log_closed_month', 'guard_installed', 'objects_release'];
     o record;
 begin
+    -- Everything of Smena's in accounts_dep: sequences owned by a table go
+    -- with it.
     alter schema accounts_dep owner to smena_guard;
-    grant usage, create on schema accounts_dep to sys;
-
-    for o in select c.oid::regclass as name, c.relkind from pg_class c join pg_namespace n on n.oid = c.relnamespace
-              where n.nspname = 'accounts_dep' and c.relname = any (guard_tables) loop
-        if o.relkind = 'v' then
-            execute format('alter view %s owner to smena_guard', o.name);
-        elsif o.relkind = 'S' then
-            execute format('alter sequence %s owner to smena_guard', o.name);
-        else
-            execute format('alter table %s owner to smena_guard', o.name);
-        end if;
+    revoke all on schema accounts_dep from public, sys;
+    for o in select c.oid::regclass as name, c.relkind from pg_class c
+              where c.relnamespace = 'accounts_dep'::regnamespace and c.relkind in ('r', 'p', 'v', 'm', 'f', 'S')
+                and c.relname <> 'guarded_object'
+                and not exists (select 1 from pg_depend d where d.classid = 'pg_class'::regclass and d.objid = c.oid
+                                   and d.refclassid = 'pg_class'::regclass and d.deptype in ('a', 'i'))
+              order by c.oid loop
+        execute format('alter %s %s owner to smena_guard',
+                       case o.relkind when 'v' then 'view' when 'm' then 'materialized view' when 'S' then 'sequence'
+                                      when 'f' then 'foreign table' else 'table' end, o.name);
     end loop;
-    -- The guard's functions, and every function a trigger of a guarded table runs.
-    for o in select p.oid::regprocedure as name from pg_proc p join pg_namespace n on n.oid = p.pronamespace
-              where n.nspname = 'accounts_dep' and p.proname = any (guard_functions)
-             union
-             select t.tgfoid::regprocedure from pg_trigger t
-              where not t.tgisinternal
-                and t.tgrelid in (select c.oid from pg_class c join pg_namespace n on n.oid = c.relnamespace
-                                   where n.nspname = 'accounts_dep' and c.relname = any (guarded_tables || guard_tables)) loop
-        execute format('alter function %s owner to smena_guard', o.name);
+    for o in select p.oid::regprocedure as name from pg_proc p
+              where p.pronamespace = 'accounts_dep'::regnamespace and p.proname <> 'refuse_guard_change' loop
+        execute format('alter routine %s owner to smena_guard', o.name);
+    end loop;
+    for o in select t.oid::regtype as name from pg_type t
+              where t.typnamespace = 'accounts_dep'::regnamespace and t.typtype in ('d', 'e') loop
+        execute format('alter type %s owner to smena_guard', o.name);
     end loop;
 
-    -- What the guard's functions and views read.
+    -- Nobody has a right the guard did not give here.
+    revoke all on all tables in schema accounts_dep from public, sys, smena_station;
+    revoke all on all sequences in schema accounts_dep from public, sys, smena_station;
+    revoke all on all functions in schema accounts_dep from public, sys, smena_station;
+    grant usage on schema accounts_dep to smena_station;
+    for o in select c.oid::regclass as name from pg_class c
+              where c.relnamespace = 'accounts_dep'::regnamespace and c.relname = any (station_writes) loop
+        execute format('grant select, insert, update, delete on %s to smena_station', o.name);
+    end loop;
+    for o in select c.oid::regclass as name from pg_class c
+              where c.relnamespace = 'accounts_dep'::regnamespace and c.relname = any (station_reads) loop
+        execute format('grant select on %s to smena_station', o.name);
+    end loop;
+    -- The watchdog's row: read, and written when a newer program starts.
+    grant select, insert, update on accounts_dep.ver to smena_station;
+    -- Each account its own save keys (a row policy), never deleted but by
+    -- the guard's function.
+    grant select, insert on accounts_dep.save_key to smena_station;
+    -- The keys of the tables a workstation adds rows to.
+    for o in select c.oid::regclass as name from pg_class c
+              where c.relnamespace = 'accounts_dep'::regnamespace and c.relkind = 'S'
+                and c.relname in ('vid_oper_id_seq', 'oper_id_seq', 'norm_id_seq', 'smena_id_seq', 'person_temp_id_seq',
+                                  'fatigue_id_seq', 'h_tabel_id_seq', 'ver_id_seq') loop
+        execute format('grant usage on sequence %s to smena_station', o.name);
+    end loop;
+    for o in select p.oid::regprocedure as name from pg_proc p
+              where p.pronamespace = 'accounts_dep'::regnamespace and p.proname = any (station_calls) loop
+        execute format('grant execute on function %s to smena_station', o.name);
+    end loop;
+
+    -- The ERP's tables, as the windows read and write them; the guard reads
+    -- them through its views and for a close's copy.
+    grant usage on schema cmn_contractor, cmn_classifier, cmn_gds_and_srv, adm_role, hrms_staffpos, cmn_department, public
+        to smena_station, smena_guard;
+    grant select on all tables in schema cmn_contractor, cmn_classifier, cmn_gds_and_srv, adm_role, hrms_staffpos,
+                                         cmn_department to smena_station, smena_guard;
+    grant insert, update, delete on cmn_classifier.item, cmn_gds_and_srv.gds_and_srv to smena_station;
+    grant insert, update on cmn_contractor.person to smena_station;
+    grant usage on all sequences in schema cmn_contractor, cmn_classifier, cmn_gds_and_srv to smena_station;
     -- Which session is which (pg_stat_activity shows another role's only so).
     grant pg_read_all_stats to smena_guard;
-    grant usage on schema cmn_contractor, cmn_classifier, cmn_gds_and_srv, public to smena_guard;
-    grant select on all tables in schema accounts_dep, cmn_contractor, cmn_classifier, cmn_gds_and_srv to smena_guard;
-    -- What sys reads of the guard's: the closed months, their copies, the
-    -- history and the views the reports join; nothing of codes or sessions.
-    for o in select c.oid::regclass as name from pg_class c join pg_namespace n on n.oid = c.relnamespace
-              where n.nspname = 'accounts_dep' and c.relname = any (guard_tables) loop
-        execute format('revoke all on %s from public, sys', o.name);
-    end loop;
-    grant select on accounts_dep.closed_month, accounts_dep.change_log, accounts_dep.closed_product,
-                    accounts_dep.closed_group, accounts_dep.closed_oper, accounts_dep.closed_kind,
-                    accounts_dep.closed_erp_person, accounts_dep.closed_worker, accounts_dep.izdel_at,
-                    accounts_dep.item_at, accounts_dep.oper_at, accounts_dep.vid_oper_at,
-                    accounts_dep.erp_person_at, accounts_dep.person_at, accounts_dep.v_nom_s to sys;
-    grant select on accounts_dep.guarded_object to sys;
+    -- The ERP's account works as a workstation does.
+    grant smena_station to sys;
+    -- The database's public schema takes nothing from anyone but its owner.
+    revoke create on schema public from public;
+    execute format('revoke create on database %I from public', current_database());
 
     truncate accounts_dep.guarded_object;
     insert into accounts_dep.guarded_object
     select distinct g.classid, g.objid, i.type, i.identity
       from (select 'pg_class'::regclass as classid, c.oid as objid
-              from pg_class c join pg_namespace n on n.oid = c.relnamespace
-             where n.nspname = 'accounts_dep'
-               and (c.relname = any (guarded_tables || guard_tables)
-                    or c.relowner = 'smena_guard'::regrole
-                    or c.oid in (select x.indexrelid from pg_index x join pg_class t on t.oid = x.indrelid
-                                  where t.relnamespace = n.oid and t.relname = any (guarded_tables || guard_tables)))
+              from pg_class c
+             where c.relnamespace = 'accounts_dep'::regnamespace
             union all
             select 'pg_trigger'::regclass, t.oid from pg_trigger t
              where not t.tgisinternal
-               and t.tgrelid in (select c.oid from pg_class c where c.relnamespace = 'accounts_dep'::regnamespace
-                                   and c.relname = any (guarded_tables || guard_tables))
+               and t.tgrelid in (select c.oid from pg_class c where c.relnamespace = 'accounts_dep'::regnamespace)
             union all
             select 'pg_constraint'::regclass, k.oid from pg_constraint k
-             where k.conrelid in (select c.oid from pg_class c where c.relnamespace = 'accounts_dep'::regnamespace
-                                    and c.relname = any (guarded_tables || guard_tables))
+             where k.connamespace = 'accounts_dep'::regnamespace
             union all
             select 'pg_rewrite'::regclass, r.oid from pg_rewrite r
-             where r.ev_class in (select c.oid from pg_class c where c.relnamespace = 'accounts_dep'::regnamespace
-                                    and c.relname = any (guarded_tables))
+             where r.ev_class in (select c.oid from pg_class c where c.relnamespace = 'accounts_dep'::regnamespace)
             union all
-            select 'pg_proc'::regclass, p.oid from pg_proc p where p.proowner = 'smena_guard'::regrole
+            select 'pg_policy'::regclass, p.oid from pg_policy p
+             where p.polrelid in (select c.oid from pg_class c where c.relnamespace = 'accounts_dep'::regnamespace)
+            union all
+            select 'pg_proc'::regclass, p.oid from pg_proc p where p.pronamespace = 'accounts_dep'::regnamespace
             union all
             select 'pg_namespace'::regclass, 'accounts_dep'::regnamespace::oid
             union all
-            select 'pg_extension'::regclass, e.oid from pg_extension e where e.extname = 'pgcrypto'
-            union all
-            select 'pg_class'::regclass, 'accounts_dep.guarded_object'::regclass::oid) g,
+            select 'pg_extension'::regclass, e.oid from pg_extension e where e.extname = 'pgcrypto') g,
            lateral pg_identify_object(g.classid, g.objid, 0) i;
 end $$;
 
@@ -188,6 +217,15 @@ begin
                                   when 'pg_policy'::regclass then (select p2.polrelid from pg_policy p2 where p2.oid = c.objid)
                                   when 'pg_constraint'::regclass then (select k.conrelid from pg_constraint k where k.oid = c.objid)
                               end);
+        -- Anything in Smena's schema, and anything at all done with the
+        -- guard's rights (a function of the guard's made to run foreign code).
+        if what is null then
+            select string_agg(coalesce(c.object_identity, c.command_tag), ', ') into what
+              from pg_event_trigger_ddl_commands() c
+             where c.schema_name = 'accounts_dep'
+                or (c.object_type = 'schema' and c.object_identity = 'accounts_dep')
+                or current_user = 'smena_guard';
+        end if;
         if what is null
            and exists (select 1 from pg_inherits i join pg_trigger t on t.tgrelid = i.inhparent
                          join pg_proc p on p.oid = t.tgfoid
@@ -202,6 +240,7 @@ begin
 end
 $$;
 alter function accounts_dep.refuse_guard_change() owner to current_user;
+revoke all on function accounts_dep.refuse_guard_change() from public;
 
 drop event trigger if exists smena_guard_ddl;
 create event trigger smena_guard_ddl on ddl_command_end execute function accounts_dep.refuse_guard_change();

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSysInfo>
+#include <QThread>
 
 namespace access_codes {
 
@@ -47,19 +48,46 @@ QString keyOf(Role role)
 
 SignIn signIn(TDataModule6 &module, const QString &code)
 {
-    // The code is a bound parameter, so it is never part of a statement's
-    // text that the server shows or logs.
+    // Two statements, each committed on its own: the server checks the code
+    // and keeps its answer, then hands the answer out only once the check is
+    // committed, so every code answered has been counted. The code is a bound
+    // parameter, never part of a statement's text that the server shows or logs.
+    const QSqlRecord asked = callOnce(module,
+                                      QStringLiteral("select coalesce(request::text, '') as request, wait_ms "
+                                                     "from accounts_dep.sign_in_ask(:code, :station)"),
+                                      {{QStringLiteral("code"), code}, {QStringLiteral("station"), QSysInfo::machineHostName()}});
+    SignIn result;
+    const QString request = asked.value(QStringLiteral("request")).toString();
+    result.waitMs = asked.value(QStringLiteral("wait_ms")).toInt();
+    if (request.isEmpty()) {
+        // Not checked: the account must wait (or its other sign-in is being
+        // answered just now).
+        result.checked = false;
+        return result;
+    }
     const QSqlRecord answer = callOnce(module,
                                        QStringLiteral("select coalesce(role, '') as role, coalesce(token::text, '') as token, "
-                                                      "wait_ms from accounts_dep.sign_in(:code, :station)"),
-                                       {{QStringLiteral("code"), code}, {QStringLiteral("station"), QSysInfo::machineHostName()}});
-    SignIn result;
+                                                      "wait_ms from accounts_dep.sign_in_answer(cast(:request as uuid))"),
+                                       {{QStringLiteral("request"), request}});
     result.role = roles::roleForKey(answer.value(QStringLiteral("role")).toString());
     result.waitMs = answer.value(QStringLiteral("wait_ms")).toInt();
     // A connection made anew (after the server or the network was lost)
     // takes the role again with this token.
     module.ADO_DB->setSessionToken(result.role == Role::None ? QString() : answer.value(QStringLiteral("token")).toString());
     return result;
+}
+
+SignIn signInWaiting(TDataModule6 &module, const QString &code, const std::function<void(int)> &waiting)
+{
+    for (bool told = false;;) {
+        const SignIn answer = signIn(module, code);
+        if (answer.checked)
+            return answer;
+        if (!told && waiting)
+            waiting(answer.waitMs);
+        told = true;
+        QThread::msleep(static_cast<unsigned long>(qBound(50, answer.waitMs, 60000)));
+    }
 }
 
 int waitMs(TDataModule6 &module)

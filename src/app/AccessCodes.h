@@ -1,6 +1,8 @@
 // Access codes: checked and set by the server, which keeps only salted hashes.
 #pragma once
 
+#include <functional>
+
 #include "app/Roles.h"
 
 #include <QString>
@@ -17,7 +19,11 @@ namespace access_codes {
 struct SignIn
 {
     Role role = Role::None;
+    // Milliseconds before the server checks this account's next code.
     int waitMs = 0;
+    // False when the server did not look at the code: the account must wait
+    // waitMs first (wrong codes before), then send it again.
+    bool checked = true;
 };
 
 // Sends the code to the server, which answers with the role it opens: a role
@@ -26,6 +32,10 @@ struct SignIn
 // reconnects to) the role's session, under which the history records writes
 // and which may close months and set codes when it is the administrator's.
 SignIn signIn(TDataModule6 &module, const QString &code);
+// The same, waiting as long as the server asks before it checks the code
+// (for the command line, where nobody types meanwhile); waiting is called
+// once with the wait when there is one.
+SignIn signInWaiting(TDataModule6 &module, const QString &code, const std::function<void(int)> &waiting = {});
 
 // Milliseconds until the server answers the next code (0: at once).
 int waitMs(TDataModule6 &module);

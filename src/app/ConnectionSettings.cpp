@@ -17,12 +17,15 @@ namespace connection_settings {
 
 QString builtInDatabase() { return QStringLiteral("kedr_erp"); }
 QString builtInServer() { return QStringLiteral(SMENA_DB_SERVER); }
+QString builtInUser() { return QStringLiteral("sys"); }
+QString builtInPassword() { return QStringLiteral("wobtlax"); }
 
-QString connectionString(const QString &database, const QString &server, int port)
+QString connectionString(const QString &database, const QString &server, int port, const QString &user,
+                         const QString &password)
 {
     return QStringLiteral("DRIVER={") + platform::postgresDriver() + QStringLiteral("};DATABASE=") + database
            + QStringLiteral(";SERVER=") + server
-           + QStringLiteral(";PORT=") + QString::number(port) + QStringLiteral(";UID=sys;PWD=") + QStringLiteral("wobtlax") + QStringLiteral(";SSLmode=allow;")
+           + QStringLiteral(";PORT=") + QString::number(port) + QStringLiteral(";UID=") + user + QStringLiteral(";PWD=") + password + QStringLiteral(";SSLmode=allow;")
            + QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;")
            + QStringLiteral("Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=1;UpdatableCursors=1;")
            + QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
@@ -31,8 +34,9 @@ QString connectionString(const QString &database, const QString &server, int por
 QString connectionString(const Target &target, Use use)
 {
     if (!target.hasStandby())
-        return connectionString(target.database, target.server, target.port);
-    const QString text = connectionString(target.database, target.servers().join(QLatin1Char(',')), target.port);
+        return connectionString(target.database, target.server, target.port, target.user, target.password);
+    const QString text = connectionString(target.database, target.servers().join(QLatin1Char(',')), target.port,
+                                          target.user, target.password);
     // libpq's own options, which the driver passes on as they are: the server
     // that takes writes (or a standby first, for reads the plant sends
     // there), and a server that does not answer is given up after seconds,
@@ -58,7 +62,7 @@ namespace {
 
 // The keys a workstation's file may hold.
 const QStringList Keys = {QStringLiteral("database"), QStringLiteral("server"), QStringLiteral("port"),
-                          QStringLiteral("reports")};
+                          QStringLiteral("reports"),  QStringLiteral("user"),   QStringLiteral("password")};
 
 // What would add keywords of its own to the connection string.
 bool addsKeywords(const QString &value)
@@ -117,6 +121,14 @@ QString problemWithValue(const QString &key, const QString &value, Target &targe
             .arg(value);
     if (key == QLatin1String("database")) {
         target.database = value;
+        return {};
+    }
+    if (key == QLatin1String("user")) {
+        target.user = value;
+        return {};
+    }
+    if (key == QLatin1String("password")) {
+        target.password = value;
         return {};
     }
     // A plant with a standby names both servers: "srv-db1, srv-db2".
@@ -192,7 +204,12 @@ FileReading readText(const QString &path, const QByteArray &text)
     }
     reading.target.origin = Target::Origin::File;
     reading.target.file = path;
-    if (!lineOf.contains(QStringLiteral("server")))
+    if (lineOf.contains(QStringLiteral("user")) != lineOf.contains(QStringLiteral("password")))
+        reading.problem = QStringLiteral("В файле %1 учётная запись и пароль указываются вместе: добавьте строку «%2 = …» "
+                                         "(обе строки печатает сценарий station.sql, которым администратор добавляет рабочее место).")
+                              .arg(path, lineOf.contains(QStringLiteral("user")) ? QStringLiteral("password")
+                                                                                  : QStringLiteral("user"));
+    else if (!lineOf.contains(QStringLiteral("server")))
         reading.problem = QStringLiteral("В файле %1 не указан сервер базы данных. Добавьте строку «server = имя или адрес сервера».")
                               .arg(path);
     return reading;
@@ -213,8 +230,9 @@ FileReading readFile(const QString &path)
                         .arg(path)};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("Не удалось прочитать файл настроек %1: разрешите всем пользователям читать его (chmod 644 %1).\n"
-                                   "Подробности: %2")
+        return {{}, QStringLiteral("Не удалось прочитать файл настроек %1: разрешите пользователям этого рабочего места читать "
+                                   "его (в нём пароль учётной записи: chgrp ГРУППА %1; chmod 640 %1, где ГРУППА — группа "
+                                   "пользователей рабочего места).\nПодробности: %2")
                         .arg(path, file.errorString())};
     return readText(path, file.readAll());
 }
@@ -225,6 +243,12 @@ Choice forArguments(const QString &argument1, const QString &argument2)
         if (const QString problem = problemWith(argument1, argument2); !problem.isEmpty())
             return {{}, problem, {}};
         Target target;
+        // The workstation's account stays the file's: the command line names
+        // only where to connect.
+        if (const FileReading reading = readFile(configFile()); reading.problem.isEmpty()) {
+            target.user = reading.target.user;
+            target.password = reading.target.password;
+        }
         target.database = argument1;
         target.origin = Target::Origin::CommandLine;
         QStringList servers;
@@ -255,8 +279,10 @@ QString connectionFailure(const Target &target, const QString &driverText)
     QString text = QStringLiteral("Сервер «%1», порт %2, база данных «%3» (%4).\n")
                        .arg(target.server, QString::number(target.port), target.database, where)
                    + QStringLiteral("Проверьте имя сервера и что он включён и доступен с этого компьютера. На сервере базы данных "
-                                    "должна быть роль sys с паролем программы, а pg_hba.conf и listen_addresses должны пускать "
-                                    "этот компьютер (man smena, раздел SERVER).");
+                                    "должна быть учётная запись «%1» с паролем из файла настроек (без строк «user» и «password» — "
+                                    "sys с паролем программы), а pg_hba.conf и listen_addresses должны пускать этот компьютер "
+                                    "(man smena, раздел SERVER).")
+                         .arg(target.user);
     if (!driverText.trimmed().isEmpty())
         text += QStringLiteral("\n\nПодробности: ") + driverText.trimmed();
     return text;

@@ -15,6 +15,10 @@ constexpr int DefaultPort = 5432;
 
 QString builtInDatabase();
 QString builtInServer();
+// The program's own database account (where no guard is installed); a guarded
+// plant gives each workstation an account of its own in the workstation's file.
+QString builtInUser();
+QString builtInPassword();
 
 // The file an administrator edits once per workstation to name the plant's
 // database, server and port: /etc/smena/smena.conf, or the file SMENA_CONFIG
@@ -22,7 +26,8 @@ QString builtInServer();
 QString configFile();
 
 // The six pieces, joined with nothing between them.
-QString connectionString(const QString &database, const QString &server, int port = DefaultPort);
+QString connectionString(const QString &database, const QString &server, int port = DefaultPort,
+                         const QString &user = builtInUser(), const QString &password = builtInPassword());
 
 // What a connection is for: saving, or only reading (the reports and the
 // command-line modes that change nothing), which a plant with a standby may
@@ -44,6 +49,9 @@ struct Target
     int serverLine = 0; // its line with "server = …"
     // "reports = standby": what only reads goes to the standby when it is up.
     bool reportsFromStandby = false;
+    // The workstation's database account ("user = …", "password = …").
+    QString user = builtInUser();
+    QString password = builtInPassword();
 
     QStringList servers() const { return server.split(QLatin1Char(','), Qt::SkipEmptyParts); }
     bool hasStandby() const { return servers().size() > 1; }

@@ -179,7 +179,12 @@ namespace {
 // codes, and makes this session the administrator's).
 bool signedInAsAdministrator(TDataModule6 &module)
 {
-    return access_codes::signIn(module, qEnvironmentVariable("SMENA_ACCESS_CODE").trimmed()).role == Role::Administrator;
+    const auto waiting = [](int ms) {
+        QTextStream(stderr) << QStringLiteral("После неверных кодов сервер проверит код через %1 с: ждём.\n").arg((ms + 999) / 1000)
+                            << Qt::flush;
+    };
+    return access_codes::signInWaiting(module, qEnvironmentVariable("SMENA_ACCESS_CODE").trimmed(), waiting).role
+           == Role::Administrator;
 }
 
 const char *const Usage =

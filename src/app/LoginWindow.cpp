@@ -129,6 +129,12 @@ void TForm23::signIn()
     // built-in one where it has none; it also makes this connection the
     // role's session for the history.
     const access_codes::SignIn answer = access_codes::signIn(*DataModule6, code);
+    if (!answer.checked) {
+        // Not looked at yet: sent again once the wait is over.
+        waitBeforeNextCode(answer.waitMs);
+        m_pending = true;
+        return;
+    }
     const Role role = answer.role;
     Form1->N11->menuAction()->setEnabled(role == Role::Administrator);
     if (role == Role::None) {

@@ -72,6 +72,12 @@ void Connection::applySessionSettings()
     // long. A server older than 12 has no such setting and keeps its own way.
     if (!query.exec(QStringLiteral("set standard_conforming_strings = on"))
         || !query.exec(QStringLiteral("set datestyle = 'ISO, DMY'"))
+        // Names in statements mean the system's own first, whatever the
+        // database's default search path puts before them.
+        || !query.exec(QStringLiteral("set search_path = pg_catalog, public"))
+        // A lock another session holds is waited for seconds, not for good:
+        // the user is then told who holds it.
+        || !query.exec(QStringLiteral("set lock_timeout = '%1ms'").arg(LockWaitMs))
         || !query.exec(QStringLiteral("select set_config('plan_cache_mode', 'force_custom_plan', false) "
                                       "from pg_settings where name = 'plan_cache_mode'")))
         throw DbError(statement::serverMessage(query.lastError()));

@@ -23,6 +23,10 @@ class PreparedStatements;
 class Connection
 {
 public:
+    // How long a statement waits for a lock another session holds before the
+    // server refuses it (and the user is told who holds it).
+    static constexpr int LockWaitMs = 10000;
+
     Connection();
     ~Connection();
     Connection(const Connection &) = delete;

@@ -120,6 +120,8 @@ QString userMessage(const QString &serverText)
         {"violates foreign key constraint",
          "Запись связана с другими данными (используется в них или ссылается на удалённое), поэтому действие не выполнено."},
         {"invalid input syntax", "Значение введено в неверном виде. Проверьте числа и даты и повторите."},
+        {"lock timeout|тайм-аут.* блокировк",
+         "Эти данные сейчас меняет другой сеанс, и он не закончил за 10 с. Ничего не записано: повторите через минуту."},
     };
     for (const Case &c : cases) {
         const QRegularExpression rx(QString::fromUtf8(c.pattern), QRegularExpression::CaseInsensitiveOption);
@@ -132,6 +134,27 @@ QString userMessage(const QString &serverText)
         return headline + QStringLiteral("\n\nПодробности: ") + serverText;
     }
     return serverText;
+}
+
+bool isLockWait(const QString &message)
+{
+    static const QRegularExpression rx(QStringLiteral("lock timeout|тайм-аут.* блокировк"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return rx.match(message).hasMatch();
+}
+
+QString withLockHolders(Connection &connection, const QString &message)
+{
+    if (!isLockWait(message))
+        return message;
+    // Asked after the wait, on the same connection (outside a transaction,
+    // which the refusal would have ended): whoever still holds a write open.
+    QSqlQuery query(connection.database());
+    if (!query.exec(QStringLiteral("select accounts_dep.lock_holders()")) || !query.next()
+        || query.value(0).toString().isEmpty())
+        return message;
+    return message + QStringLiteral("\nДанные держит: ") + query.value(0).toString()
+           + QStringLiteral(". Попросите закончить работу на том месте.");
 }
 
 QString rewritePlaceholders(const QString &text, QStringList *names)
@@ -205,8 +228,11 @@ void runAttempts(Connection &connection, const QString &text, const std::functio
             return;
         }
         const QString message = serverMessage(failure, QString());
-        if (!connection.isLostAfterFailure())
+        if (!connection.isLostAfterFailure()) {
+            if (!connection.inTransaction())
+                throw DbError(withLockHolders(connection, userMessage(message)));
             throw DbError(userMessage(message));
+        }
         // A read outside a transaction changed nothing: it runs again on a new
         // connection, so a server restarted meanwhile goes unnoticed.
         if (tries == 1 && !connection.inTransaction() && onlyReads(text))

@@ -50,6 +50,11 @@ QString serverMessage(const QString &databaseText, const QString &driverText);
 // short Russian sentence that says what to do, with the server's text as a
 // detail line; any other message as the server gave it.
 QString userMessage(const QString &serverText);
+// Whether the server refused a statement after waiting for another session's lock.
+bool isLockWait(const QString &message);
+// The message of such a refusal with who holds a write open now, asked on
+// connection (which must not be inside a transaction); any other message as it is.
+QString withLockHolders(Connection &connection, const QString &message);
 
 // Replaces named placeholders (:name) outside quoted texts and outside "::"
 // casts with positional markers; returns the names in order of appearance.

@@ -40,6 +40,8 @@ void runTransaction(Connection &connection, const std::function<void()> &work)
             continue;
         } catch (const DbError &e) {
             connection.rollbackTransaction();
+            if (statement::isLockWait(e.message()))
+                throw DbError(statement::withLockHolders(connection, e.message()));
             if (!isDeadlock(e) || ++deadlocks > DeadlockRetries)
                 throw;
             continue;
@@ -87,7 +89,7 @@ void storeKey(Connection &connection, const SaveKey &key, qint64 rowId)
     QSqlQuery query = statement::run(connection,
                                      QStringLiteral("insert into accounts_dep.save_key (key, row_id) "
                                                     "values (cast(:key as uuid), cast(:row as bigint)) "
-                                                    "on conflict (key) do nothing returning key"),
+                                                    "on conflict do nothing returning key"),
                                      &params);
     if (!query.next())
         throw KeyTaken{};
@@ -96,7 +98,7 @@ void storeKey(Connection &connection, const SaveKey &key, qint64 rowId)
     // per program run.
     static QAtomicInt pruned;
     if (pruned.testAndSetRelaxed(0, 1))
-        statement::run(connection, QStringLiteral("delete from accounts_dep.save_key where at < now() - interval '60 days'"));
+        statement::run(connection, QStringLiteral("select accounts_dep.forget_old_save_keys()"));
 }
 
 } // namespace

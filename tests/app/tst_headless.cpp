@@ -433,7 +433,7 @@ private slots:
         ProgramResult r = smena(check);
         QCOMPARE(r.code, 2);
         QCOMPARE(r.err.trimmed(), QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». "
-                                                 "Допустимы: database, server, port, reports.").arg(path));
+                                                 "Допустимы: database, server, port, reports, user, password.").arg(path));
         QVERIFY(r.out.isEmpty());
 
         write(QStringLiteral("database = \"%1\"\nserver = '%2'\nport = 5432\n").arg(db.name(), db.socket()));

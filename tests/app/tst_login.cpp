@@ -126,7 +126,7 @@ private slots:
         RunningProgram program(*db);
         QCOMPARE(Form23->windowTitle(), QStringLiteral("Авторизация (build: 20240725.35058)"));
         setProgramBuildTexts(QStringLiteral("??? ?? ????"), QStringLiteral("??:??:??"));
-        execSql(*db, "delete from accounts_dep.ver");
+        superExec(*db, QStringLiteral("delete from accounts_dep.ver"));
     }
 
     void cancelClosesTheLogin()

@@ -77,7 +77,7 @@ private slots:
                                         << QStringLiteral("В файле %1 не указан сервер базы данных.");
         QTest::newRow("a misspelt key")
             << QStringList{"smena"} << QStringLiteral("database = plant\nsrever = srv-db")
-            << QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». Допустимы: database, server, port, reports.");
+            << QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». Допустимы: database, server, port, reports, user, password.");
         QTest::newRow("a port after the server")
             << QStringList{"smena"} << QStringLiteral("server = srv-db:5432")
             << QStringLiteral("Ошибка в файле %1, строка 1: «srv-db:5432» — сервер вместе с портом. Укажите сервер без порта "
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(runApplication(*qApp), 2);
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].text, QStringLiteral("Ошибка в файле %1, строка 2: неизвестный параметр «srever». "
-                                                          "Допустимы: database, server, port, reports.").arg(QDir::toNativeSeparators(path)));
+                                                          "Допустимы: database, server, port, reports, user, password.").arg(QDir::toNativeSeparators(path)));
         QCOMPARE(dialogs.messages[0].icon, dialogs::Icon::Error);
         QVERIFY(Form23 == nullptr);
     }

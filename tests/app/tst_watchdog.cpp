@@ -22,7 +22,7 @@ class TestWatchdog : public QObject
 
     void storeStamp(int date, int time, const QString &delim = QStringLiteral("."))
     {
-        execSql(*db, "delete from accounts_dep.ver");
+        superExec(*db, QStringLiteral("delete from accounts_dep.ver"));
         execSql(*db, QStringLiteral("insert into accounts_dep.ver (d, t, delim) values (%1, %2, '%3')")
                          .arg(date).arg(time).arg(delim));
     }
@@ -139,7 +139,7 @@ private slots:
 
     void emptyTableGetsTheFirstRow()
     {
-        execSql(*db, "delete from accounts_dep.ver");
+        superExec(*db, QStringLiteral("delete from accounts_dep.ver"));
         ScriptedDialogs dialogs;
         app::resetQuitRequest();
         RunningProgram program(*db); // the login's activation runs the watchdog

@@ -58,7 +58,7 @@ private slots:
     void generatedKeysSkipReservedIds()
     {
         TestDatabase empty(TestDatabase::Content::Schema);
-        execSql(empty, "select setval('accounts_dep.vid_oper_id_seq', 7775)");
+        superExec(empty, QStringLiteral("select setval('accounts_dep.vid_oper_id_seq', 7775)"));
         for (int i = 0; i < 3; ++i)
             execSql(empty, QStringLiteral("insert into accounts_dep.vid_oper (vid) values ('k%1')").arg(i));
         QCOMPARE(queryValue(empty, "select string_agg(id::text, ',' order by id) from accounts_dep.vid_oper "

@@ -24,7 +24,8 @@ drop function accounts_dep.keep_history();
 drop function accounts_dep.change_text(jsonb, jsonb);
 drop function accounts_dep.change_value(text, jsonb);
 drop function accounts_dep.refuse_closed_month(integer, integer);
-drop function accounts_dep.month_close_lock_key();
+drop function accounts_dep.require_plain_table(text), accounts_dep.lock_holders(), accounts_dep.refuse_held(text);
+drop function accounts_dep.forget_old_save_keys();
 drop function accounts_dep.objects_release();
 
 drop index accounts_dep.h_tabel_shift_key;
@@ -60,12 +61,14 @@ insert into accounts_dep.ver (d, t, delim) values (20200115, 0, ',');
 
 drop table accounts_dep.access_code;
 drop function accounts_dep.log_access_code();
+drop function accounts_dep.code_matches(text, text), accounts_dep.code_hash(text);
 drop extension pgcrypto;
-drop table accounts_dep.signed_in, accounts_dep.sign_in_rule;
-drop sequence accounts_dep.wrong_codes, accounts_dep.next_answer_ms;
-drop function accounts_dep.sign_in(text, text), accounts_dep.resume_session(uuid), accounts_dep.session_role_key(),
+drop table accounts_dep.signed_in, accounts_dep.sign_in_rule, accounts_dep.code_try, accounts_dep.sign_in_account,
+           accounts_dep.station_account;
+drop function accounts_dep.sign_in_ask(text, text), accounts_dep.sign_in_answer(uuid), accounts_dep.next_code_check(name, timestamptz),
+              accounts_dep.resume_session(uuid), accounts_dep.session_role_key(),
               accounts_dep.session_station(), accounts_dep.this_backend_start(), accounts_dep.role_spoken(text),
-              accounts_dep.sign_in_wait_ms(), accounts_dep.roles_opened_by(text), accounts_dep.role_for_code(text), accounts_dep.require_administrator(text),
+              accounts_dep.sign_in_wait_ms(), accounts_dep.roles_opened_by(text), accounts_dep.require_administrator(text),
               accounts_dep.roles_with_own_code(), accounts_dep.set_access_code(text, text),
               accounts_dep.close_month(integer, integer), accounts_dep.reopen_month(integer, integer, text),
               accounts_dep.log_closed_month(), accounts_dep.check_month(integer, integer), accounts_dep.guard_installed();

@@ -48,6 +48,23 @@ QSqlDatabase station(const TestDatabase &db, const QString &name)
     return c;
 }
 
+// A code sent as the program sends it, on a connection of one's own: asked,
+// then (once the ask is committed) answered. Empty when the code opened
+// nothing, "-" when the server did not check it (the account must wait).
+QString signInWith(QSqlDatabase &c, const QString &code, const QString &station)
+{
+    QSqlQuery q(c);
+    if (!q.exec(QStringLiteral("select coalesce(request::text, '') from accounts_dep.sign_in_ask('%1', '%2')").arg(code, station))
+        || !q.next())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    const QString request = q.value(0).toString();
+    if (request.isEmpty())
+        return QStringLiteral("-");
+    if (!q.exec(QStringLiteral("select coalesce(role, '') from accounts_dep.sign_in_answer('%1')").arg(request)) || !q.next())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q.value(0).toString();
+}
+
 // Everything the guard keeps, as the superuser reads it: the closed month's
 // rows in every guarded table, the closed months and their copies, the
 // history, the codes, the sign-in rule, and the guard itself (owners,
@@ -191,19 +208,20 @@ private slots:
         row("claim a session", {QStringLiteral("insert into accounts_dep.signed_in (pid, backend_start, token, role) "
                                                "select pg_backend_pid(), backend_start, gen_random_uuid(), 'admin' "
                                                "from pg_stat_activity where pid = pg_backend_pid()")});
-        row("forget the wrong codes", {QStringLiteral("select setval('accounts_dep.wrong_codes', 1, false)")});
+        row("forget the wrong codes", {QStringLiteral("delete from accounts_dep.code_try")});
         row("no more waiting", {QStringLiteral("update accounts_dep.sign_in_rule set wait = '0 s'")});
-        row("try a code without the wait", {QStringLiteral("select accounts_dep.role_for_code('0482')")});
+        row("see when a code is checked", {QStringLiteral("select accounts_dep.next_code_check('sys')")});
+        row("read the answers kept", {QStringLiteral("select role, token from accounts_dep.code_try")});
         row("match a code without the wait", {QStringLiteral("select * from accounts_dep.roles_opened_by('0482')")});
         row("set a code without the administrator", {QStringLiteral("select accounts_dep.set_access_code('admin', '1111')")});
         row("reopen without the administrator",
             {QStringLiteral("select accounts_dep.reopen_month(2026, 11, 'надо')")});
         row("close without the administrator", {QStringLiteral("select accounts_dep.close_month(2026, 12)")});
         row("reopen as the foreman",
-            {QStringLiteral("select role from accounts_dep.sign_in('brovink', 'ЦЕХ-2')"),
+            {QStringLiteral("select accounts_dep.sign_in_answer((select request from accounts_dep.sign_in_ask('brovink', 'ЦЕХ-2')))"),
              QStringLiteral("select accounts_dep.reopen_month(2026, 11, 'надо')")});
         row("reopen with the old built-in code",
-            {QStringLiteral("select role from accounts_dep.sign_in('0482', 'ЦЕХ-2')"),
+            {QStringLiteral("select accounts_dep.sign_in_answer((select request from accounts_dep.sign_in_ask('0482', 'ЦЕХ-2')))"),
              QStringLiteral("select accounts_dep.reopen_month(2026, 11, 'надо')")});
         row("take a session with a made-up token",
             {QStringLiteral("select accounts_dep.resume_session(gen_random_uuid())"),
@@ -213,7 +231,7 @@ private slots:
     {
         QFETCH(QStringList, statements);
         // Wrong codes of earlier rows do not make this one wait.
-        superExec(*db, QStringLiteral("select setval('accounts_dep.wrong_codes', 1, false)"));
+        superExec(*db, QStringLiteral("delete from accounts_dep.code_try"));
         const QString before = fingerprint();
         QStringList refusals;
         {
@@ -237,7 +255,7 @@ private slots:
     // session at sign-in; a setting the session writes changes nothing.
     void historyRoleComesFromTheSignIn()
     {
-        superExec(*db, QStringLiteral("select setval('accounts_dep.wrong_codes', 1, false)"));
+        superExec(*db, QStringLiteral("delete from accounts_dep.code_try"));
         {
         QSqlDatabase c = station(*db, QStringLiteral("roles"));
         QSqlQuery q(c);
@@ -249,12 +267,11 @@ private slots:
         };
         QVERIFY(q.exec(QStringLiteral("select set_config('smena.role', 'администратор', false)")));
         QCOMPARE(write(), QStringLiteral("—"));
-        QVERIFY(q.exec(QStringLiteral("select role from accounts_dep.sign_in('brovink', 'ЦЕХ-2')")) && q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("foreman"));
+        QCOMPARE(signInWith(c, QStringLiteral("brovink"), QStringLiteral("ЦЕХ-2")), QStringLiteral("foreman"));
         QVERIFY(q.exec(QStringLiteral("select set_config('smena.role', 'администратор', false)")));
         QCOMPARE(write(), QStringLiteral("мастер"));
         // A wrong code ends the session's role.
-        QVERIFY(q.exec(QStringLiteral("select role from accounts_dep.sign_in('nope', 'ЦЕХ-2')")));
+        QCOMPARE(signInWith(c, QStringLiteral("nope"), QStringLiteral("ЦЕХ-2")), QString());
         QCOMPARE(write(), QStringLiteral("—"));
         q = QSqlQuery();
         c.close();
@@ -265,7 +282,7 @@ private slots:
     // A connection made anew after a lost one is the same role's session.
     void roleOutlivesALostConnection()
     {
-        superExec(*db, QStringLiteral("select setval('accounts_dep.wrong_codes', 1, false)"));
+        superExec(*db, QStringLiteral("delete from accounts_dep.code_try"));
         auto module = connectedDataModule(*db);
         QCOMPARE(access_codes::signIn(*module, QStringLiteral("brovink")).role, Role::Foreman);
         superExec(*db, QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
@@ -282,32 +299,32 @@ private slots:
                  QStringLiteral("мастер"));
     }
 
-    // Ten wrong codes at once from two stations (one of them rolling each
-    // try back, as if that undid it) and the command line: the server answers
-    // one at a time and, after the fifth, only once the wait has passed;
-    // every try is counted, and then the right code still gets in.
+    // Wrong codes from two connections of one account (one of them rolling
+    // each try back, as if that undid it) and the command line: every code
+    // answered was counted first, a try rolled back is never answered, and
+    // after the free tries the account's next code waits; then the right code
+    // still gets in, once the wait is over.
     void wrongCodesWaitWhereverTried()
     {
         constexpr int WaitMs = 700;
         superExec(*db, QStringLiteral("update accounts_dep.sign_in_rule set wait = '%1 ms'").arg(WaitMs));
-        superExec(*db, QStringLiteral("select setval('accounts_dep.wrong_codes', 1, false), "
-                                      "setval('accounts_dep.next_answer_ms', 1, false)"));
-        const auto tries = [this](const QString &name, int count, bool rolledBack, QStringList *roles) {
-            return QThread::create([this, name, count, rolledBack, roles] {
+        superExec(*db, QStringLiteral("delete from accounts_dep.code_try"));
+        const auto tries = [this](const QString &name, int count, bool rolledBack, QStringList *answers) {
+            return QThread::create([this, name, count, rolledBack, answers] {
                 {
                     QSqlDatabase c = station(*db, name);
-                    for (int i = 0; i < count; ++i) {
-                        QSqlQuery q(c);
+                    for (int i = 0; i < count;) {
                         if (rolledBack)
                             c.transaction();
-                        if (q.exec(QStringLiteral("select coalesce(role, '') from accounts_dep.sign_in('угадай-%1', '%2')")
-                                       .arg(i)
-                                       .arg(name))
-                            && q.next())
-                            roles->append(q.value(0).toString());
-                        q = QSqlQuery();
+                        const QString answer = signInWith(c, QStringLiteral("угадай-%1").arg(i), name);
                         if (rolledBack)
                             c.rollback();
+                        if (answer == QLatin1String("-")) {
+                            QThread::msleep(100);
+                            continue;
+                        }
+                        answers->append(answer);
+                        ++i;
                     }
                     c.close();
                 }
@@ -316,34 +333,39 @@ private slots:
         };
         QStringList first;
         QStringList second;
-        QElapsedTimer clock;
-        clock.start();
         std::unique_ptr<QThread> a(tries(QStringLiteral("station_a"), 4, false, &first));
-        std::unique_ptr<QThread> b(tries(QStringLiteral("station_b"), 4, true, &second));
         a->start();
+        QVERIFY(a->wait(120000));
+        // Rolled back, the answer is never handed out: the code stays unknown.
+        std::unique_ptr<QThread> b(tries(QStringLiteral("station_b"), 3, true, &second));
         b->start();
         const QStringList month{QStringLiteral("--reopen"), QStringLiteral("11"), QStringLiteral("2026"), db->name(),
                                 db->socket(), QStringLiteral("--reason"), QStringLiteral("угадываю")};
+        QElapsedTimer clock;
+        clock.start();
         for (int i = 0; i < 2; ++i) {
             const ProgramResult r = smena(month, QStringLiteral("угадай"));
             QCOMPARE(r.code, 2);
             QVERIFY2(r.err.contains(QStringLiteral("только администратор")), qPrintable(r.err));
         }
-        QVERIFY(a->wait(120000) && b->wait(120000));
-        const qint64 elapsed = clock.elapsed();
+        QVERIFY(b->wait(120000));
         QCOMPARE(first, QStringList(4, QString()));
-        QCOMPARE(second, QStringList(4, QString()));
-        QCOMPARE(superValue(*db, QStringLiteral("select last_value from accounts_dep.wrong_codes")).toInt(), 10);
-        // The sixth to the tenth answer each came a wait after the one before.
-        QVERIFY2(elapsed >= 5 * WaitMs, qPrintable(QString::number(elapsed)));
+        QCOMPARE(second, QStringList(3, QString()));
+        QCOMPARE(superValue(*db, QStringLiteral("select count(*) from accounts_dep.code_try where role is null")).toInt(), 6);
+        // The sixth code was checked only a wait after the fifth.
+        QVERIFY2(clock.elapsed() >= WaitMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(superValue(*db, QStringLiteral("select extract(epoch from max(at) - min(at)) * 1000 from "
+                                               "(select at from accounts_dep.code_try order by at desc limit 2) t"))
+                    .toDouble()
+                >= WaitMs);
         // A wait, not a lock-out: the right code gets in once it is over.
         const ProgramResult reopened = smena(month, QStringLiteral("boss-2026"));
         QVERIFY2(reopened.code == 0, qPrintable(reopened.err));
-        QCOMPARE(superValue(*db, QStringLiteral("select accounts_dep.sign_in_wait_ms()")).toInt(), 0);
         const ProgramResult closed = smena({QStringLiteral("--close"), QStringLiteral("11"), QStringLiteral("2026"), db->name(),
                                      db->socket(), QStringLiteral("--force")},
                                     QStringLiteral("boss-2026"));
         QVERIFY2(closed.code == 0, qPrintable(closed.err));
+        superExec(*db, QStringLiteral("delete from accounts_dep.code_try"));
     }
 
     // Closes, reopens with their reason and code changes are in the history
@@ -420,7 +442,9 @@ sys.exit(os.waitpid(pid, 0)[1] >> 8)
     }
 
     // With the guard there and no month closed, the records are still not
-    // wiped whole: each delete would be in the history, a truncate is not.
+    // wiped whole: each delete would be in the history, a truncate is not
+    // (the workstations have no right to it; the guard's trigger says why to
+    // anyone else).
     void noWipeWithNothingClosed()
     {
         TestDatabase fresh(TestDatabase::Content::Demo);
@@ -430,7 +454,9 @@ sys.exit(os.waitpid(pid, 0)[1] >> 8)
             try {
                 execSql(fresh, QStringLiteral("truncate accounts_dep.") + QLatin1String(table));
             } catch (const std::exception &e) {
-                refused = QString::fromUtf8(e.what()).contains(QStringLiteral("целиком не очищается"));
+                const QString why = QString::fromUtf8(e.what());
+                refused = why.contains(QStringLiteral("целиком не очищается")) || why.contains(QStringLiteral("permission denied"))
+                          || why.contains(QStringLiteral("нет доступа"));
             }
             QVERIFY2(refused, table);
         }

@@ -280,16 +280,16 @@ private slots:
         bool stayedAfterEsc = false, stayedAfterCloseBox = false;
         dialogs->whenShown(Form22, [&] {
             // The save reads the price list again: make that fail.
-            execSql(*db, "alter table accounts_dep.norm rename to norm_away");
+            superExec(*db, QStringLiteral("alter table accounts_dep.norm rename to norm_away"));
             QTest::keyClick(Form22, Qt::Key_Escape);
             stayedAfterEsc = Form22->isVisible();
             Form22->close();
             stayedAfterCloseBox = Form22->isVisible();
-            execSql(*db, "alter table accounts_dep.norm_away rename to norm");
+            superExec(*db, QStringLiteral("alter table accounts_dep.norm_away rename to norm"));
             QTest::keyClick(Form22, Qt::Key_Escape);
         });
         Form4->doubleClick();
-        execSql(*db, "alter table if exists accounts_dep.norm_away rename to norm");
+        superExec(*db, QStringLiteral("alter table if exists accounts_dep.norm_away rename to norm"));
         QVERIFY(stayedAfterEsc);
         QVERIFY(stayedAfterCloseBox);
         QVERIFY(!Form22->isVisible());

@@ -168,6 +168,12 @@ QString TestDatabase::connectionString() const
     return connection_settings::connectionString(m_name, socket());
 }
 
+QString TestDatabase::stationConnectionString(const QString &account) const
+{
+    return connection_settings::connectionString(m_name, socket(), connection_settings::DefaultPort, account,
+                                                 QStringLiteral("-"));
+}
+
 std::unique_ptr<TDataModule6> connectedDataModule(const TestDatabase &db)
 {
     auto module = std::make_unique<TDataModule6>();

@@ -51,6 +51,9 @@ public:
     void setStandby(const QString &server) { m_standby = server; }
     QStringList arguments() const;
     QString connectionString() const;
+    // The same with a workstation's own account (scripts/test adds
+    // station_test to every guarded template, as db/station.sql adds one).
+    QString stationConnectionString(const QString &account = QStringLiteral("station_test")) const;
 
 private:
     QString m_name;

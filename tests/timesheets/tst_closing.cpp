@@ -409,11 +409,11 @@ private slots:
         StartedProgram closer({QStringLiteral("--close"), QStringLiteral("7"), QStringLiteral("2030"), db->name(), db->socket(),
                                QStringLiteral("--force")},
                               administrator);
-        // The close queues on the lock every save holds to its commit.
+        // The close queues on the row every save holds to its commit.
         QElapsedTimer waited;
         waited.start();
-        while (value(QStringLiteral("select count(*) from pg_locks l join pg_database d on d.oid=l.database "
-                                    "where l.locktype='advisory' and not l.granted and d.datname=current_database()")).toInt() == 0
+        while (value(QStringLiteral("select count(*) from pg_locks l join pg_stat_activity a on a.pid=l.pid "
+                                    "where not l.granted and a.datname=current_database()")).toInt() == 0
                && closer.running() && waited.elapsed() < 30000)
             QTest::qWait(20);
         const bool queued = closer.running();

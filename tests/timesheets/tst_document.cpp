@@ -154,7 +154,10 @@ private slots:
         for (const char *table : {"accounts_dep.smena cascade", "accounts_dep.fatigue", "accounts_dep.h_tabel", "accounts_dep.person_temp"}) {
             QSqlQuery q(c);
             QVERIFY2(!q.exec(QStringLiteral("truncate ") + QLatin1String(table)), table);
-            QVERIFY2(q.lastError().text().contains(QStringLiteral("целиком не очищается")), qPrintable(q.lastError().text()));
+            // The workstations have no right to it; anyone else is told why by the guard.
+            const QString why = q.lastError().text();
+            QVERIFY2(why.contains(QStringLiteral("целиком не очищается")) || why.contains(QStringLiteral("permission denied")),
+                     qPrintable(why));
         }
         c.close();
         QCOMPARE(counts(), before);
