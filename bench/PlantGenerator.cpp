@@ -11,6 +11,14 @@
 
 namespace plant {
 
+QString connectionString(const QString &database, const QString &socket, int port)
+{
+    const QString user = qEnvironmentVariable("SMENA_BENCH_USER");
+    if (user.isEmpty())
+        return connection_settings::connectionString(database, socket, port);
+    return connection_settings::connectionString(database, socket, port, user, QStringLiteral("-"));
+}
+
 void generate(TDataModule6 &module, int workers, int month, int year)
 {
     Command sql(module.ADO_DB);

@@ -1,7 +1,9 @@
 // The journal, a save and a month's fetch on a generated plant, timed as the
 // plant grows (medians):
 //   bench_plant DATABASE SOCKET WORKERS [repetitions] [port]
-// The database must hold only the schema; the plant is generated into it.
+// A database holding only the schema gets the plant generated into it; one
+// that holds a plant already is timed as it is. SMENA_BENCH_USER names the
+// account to connect with (a workstation's, where the guard is installed).
 #include "PlantGenerator.h"
 
 #include "app/ConnectionSettings.h"
@@ -37,11 +39,15 @@ int main(int argc, char *argv[])
     const int repetitions = args.value(4, QStringLiteral("15")).toInt();
     TDataModule6 module;
     DataModule6 = &module;
-    module.ADO_DB->setConnectionString(connection_settings::connectionString(
+    module.ADO_DB->setConnectionString(plant::connectionString(
         args.at(1), args.at(2), args.value(5, QString::number(connection_settings::DefaultPort)).toInt()));
     module.ADO_DB->open();
     const int month = 3, year = 2026;
-    plant::generate(module, workers, month, year);
+    if (module.lookUp(QStringLiteral("select count(*) as v from accounts_dep.smena"), QStringLiteral("v")).toLongLong() == 0)
+        plant::generate(module, workers, month, year);
+    // The history's trigger can be switched off for comparison only by its
+    // owner, which a guarded database's workstations are not.
+    const bool guarded = module.lookUp(QStringLiteral("select accounts_dep.guard_installed()::int as v"), QStringLiteral("v")).toInt() == 1;
 
     const QDate day = module.lookUp(QStringLiteral("select data as v from accounts_dep.smena group by data order by count(*) desc limit 1"),
                                     QStringLiteral("v")).toDate();
@@ -73,7 +79,7 @@ int main(int argc, char *argv[])
         module.H_Tabel_ins->execute(QStringLiteral("alter table accounts_dep.smena ") + (on ? QStringLiteral("enable") : QStringLiteral("disable"))
                                     + QStringLiteral(" trigger smena_history"));
     };
-    for (int i = 0; i < 2 * repetitions; ++i) {
+    for (int i = 0; i < (guarded ? 1 : 2) * repetitions; ++i) {
         const bool kept = i < repetitions;
         if (i == repetitions)
             history(false);
@@ -86,7 +92,8 @@ int main(int argc, char *argv[])
             list->open();
         }));
     }
-    history(true);
+    if (!guarded)
+        history(true);
 
     Dataset all(module.ADO_DB);
     all.setSql(QStringLiteral("select * from accounts_dep.smena where data >= '01.03.2026' and data < '01.04.2026'"));
@@ -102,15 +109,18 @@ int main(int argc, char *argv[])
         }));
     }
     Dataset::setReadPath(Dataset::ReadPath::Bulk);
-    out << QStringLiteral("| %1 | %2 ms (%3 records) | %4 ms (%7 ms without history) | %5 ms (%6 rows; %8 ms by value) |")
+    out << QStringLiteral("| %1%9 | %2 ms (%3 records) | %4 ms (%7 without history) | %5 ms (%6 rows; %8 ms by value) |")
                .arg(workers)
                .arg(timing::median(journal), 0, 'f', 1)
                .arg(dayRecords)
                .arg(timing::median(saves), 0, 'f', 1)
                .arg(timing::median(fetch), 0, 'f', 0)
                .arg(all.recordCount())
-               .arg(timing::median(savesWithoutHistory), 0, 'f', 1)
+               .arg(guarded ? QStringLiteral("—") : QString::number(timing::median(savesWithoutHistory), 'f', 1) + QStringLiteral(" ms"))
                .arg(timing::median(fetchByValue), 0, 'f', 0)
+               .arg(guarded ? QStringLiteral(" guarded, as ") + module.lookUp(QStringLiteral("select session_user::text as v"),
+                                                                                 QStringLiteral("v")).toString()
+                            : QString())
         << Qt::endl;
     return 0;
 }

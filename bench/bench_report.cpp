@@ -1,6 +1,7 @@
 // The detailed report by workers on a generated plant month: the query, the
 // layout into pages and the painting into a PDF file, timed apart.
 //   bench_report smena_plant /path/to/socket [workers]
+// SMENA_BENCH_USER names the account to connect with, as for bench_plant.
 #include "PlantGenerator.h"
 
 #include "app/ConnectionSettings.h"
@@ -37,7 +38,7 @@ int main(int argc, char *argv[])
     }
     TDataModule6 module;
     DataModule6 = &module;
-    module.ADO_DB->setConnectionString(connection_settings::connectionString(args.at(1), args.at(2)));
+    module.ADO_DB->setConnectionString(plant::connectionString(args.at(1), args.at(2)));
     module.ADO_DB->open();
     const int month = 3, year = 2026;
     if (module.lookUp(QStringLiteral("select count(*) as v from accounts_dep.smena"), QStringLiteral("v")).toLongLong() == 0)

@@ -241,6 +241,10 @@ end
 $$;
 alter function accounts_dep.refuse_guard_change() owner to current_user;
 revoke all on function accounts_dep.refuse_guard_change() from public;
+-- It runs with the rights of whoever does the DDL, of any role: everyone may
+-- look up what it keeps (and nothing else of the schema).
+grant usage on schema accounts_dep to public;
+grant select on accounts_dep.guarded_object to public;
 
 drop event trigger if exists smena_guard_ddl;
 create event trigger smena_guard_ddl on ddl_command_end execute function accounts_dep.refuse_guard_change();

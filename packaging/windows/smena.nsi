@@ -2,7 +2,7 @@
 ; database scripts, a Start menu entry, an uninstaller, and the workstation's
 ; setting file %ProgramData%\Smena\smena.conf. Built by scripts/windows:
 ;   makensis -DVERSION=… -DSTAGE=<files> -DOUTFILE=<setup.exe> smena.nsi
-; Silent install: setup.exe /S /SERVER=srv-db [/DATABASE=kedr_erp] [/D=folder]
+; Silent install: setup.exe /S /SERVER=srv-db [/DATABASE=kedr_erp] [/USER=ceh1 /PASSWORD=…] [/D=folder]
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -22,8 +22,12 @@ SetCompressor /SOLID lzma
 
 Var Server
 Var Database
+Var User
+Var Password
 Var ServerField
 Var DatabaseField
+Var UserField
+Var PasswordField
 Var Settings
 
 !insertmacro MUI_PAGE_DIRECTORY
@@ -86,6 +90,12 @@ Function .onInit
   ${If} $Database == ""
     StrCpy $Database "kedr_erp"
   ${EndIf}
+  Push "/USER="
+  Call OptionValue
+  Pop $User
+  Push "/PASSWORD="
+  Call OptionValue
+  Pop $Password
   ; The program reaches PostgreSQL through its ODBC driver, which PostgreSQL's
   ; site distributes; the installer does not carry it.
   ReadRegStr $1 HKLM "SOFTWARE\ODBC\ODBCINST.INI\PostgreSQL Unicode(x64)" "Driver"
@@ -113,14 +123,28 @@ Function ServerPage
   Pop $0
   ${NSD_CreateText} 0 62u 100% 12u "$Database"
   Pop $DatabaseField
+  ${NSD_CreateLabel} 0 82u 100% 20u "Учётная запись рабочего места и её пароль (их печатает администратору сценарий station.sql). Пустые — вход под sys, где на сервере нет защиты Смены."
+  Pop $0
+  ${NSD_CreateText} 0 104u 48% 12u "$User"
+  Pop $UserField
+  ${NSD_CreatePassword} 52% 104u 48% 12u "$Password"
+  Pop $PasswordField
   nsDialogs::Show
 FunctionEnd
 
 Function ServerPageLeave
   ${NSD_GetText} $ServerField $Server
   ${NSD_GetText} $DatabaseField $Database
+  ${NSD_GetText} $UserField $User
+  ${NSD_GetText} $PasswordField $Password
   ${If} $Database == ""
     StrCpy $Database "kedr_erp"
+  ${EndIf}
+  ; An account goes with its password, as the program requires.
+  ${If} $User != ""
+  ${AndIf} $Password == ""
+    MessageBox MB_ICONEXCLAMATION|MB_OK "Впишите пароль учётной записи $User (его печатает сценарий station.sql) или оставьте оба поля пустыми."
+    Abort
   ${EndIf}
 FunctionEnd
 
@@ -145,6 +169,10 @@ Section "Смена"
       FileWrite $0 "#server = srv-db$\r$\n"
     ${EndIf}
     FileWrite $0 "#port = 5432$\r$\n"
+    ${If} $User != ""
+      FileWrite $0 "user = $User$\r$\n"
+      FileWrite $0 "password = $\"$Password$\"$\r$\n"
+    ${EndIf}
     FileClose $0
   ${EndIf}
 

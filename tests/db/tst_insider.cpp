@@ -296,6 +296,29 @@ private slots:
         QVERIFY2(after == before, qPrintable(firstDifference(before, after)));
     }
 
+    // Foreign code made to run with the guard's rights (as a definer
+    // function of the guard's would run it) still cannot change the guard:
+    // the server's DDL trigger refuses every change and grant made with them.
+    void guardsRightsChangeNothing()
+    {
+        const QString before = fingerprint();
+        const QString probe = QStringLiteral("probe_") + db->name();
+        superExec(*db, QStringLiteral("create role \"%1\" login; grant smena_guard to \"%1\"").arg(probe));
+        for (const QString &text :
+             {QStringLiteral("grant select on accounts_dep.access_code to public"),
+              QStringLiteral("create or replace function accounts_dep.refuse_closed_month(y integer, m integer) returns void "
+                             "language sql as $$ select $$"),
+              QStringLiteral("alter table accounts_dep.save_key disable row level security"),
+              QStringLiteral("alter function accounts_dep.sign_in_ask(text, text) rename to sign_in_ask_old"),
+              QStringLiteral("drop trigger smena_closed_month on accounts_dep.smena")}) {
+            const QStringList refusals = attempt(db->stationConnectionString(probe), {QStringLiteral("set role smena_guard"), text});
+            QVERIFY2(refusals.size() == 1 && refusals.first().contains(QStringLiteral("Изменение отменено")),
+                     qPrintable(text + QStringLiteral(": ") + refusals.join(QLatin1Char('\n'))));
+        }
+        superExec(*db, QStringLiteral("drop role \"%1\"").arg(probe));
+        QCOMPARE(fingerprint(), before);
+    }
+
     // One workstation cannot end another's connection.
     void cannotEndAnotherStation()
     {
