@@ -322,16 +322,23 @@ create table if not exists accounts_dep.closed_worker (
 create or replace function accounts_dep.require_plain_table(t text) returns void
 language plpgsql set search_path = pg_catalog, pg_temp as $$
 declare
-    c pg_class;
+    id oid := to_regclass(t);
 begin
-    execute format('lock table only %s in access share mode', t);
-    select * into c from pg_class where oid = to_regclass(t);
-    if c.oid is null or c.relkind <> 'r' or c.relrowsecurity or c.relhasrules
-       or exists (select 1 from pg_attribute a where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
-                    and a.atttypid >= 16384) then
-        raise exception 'Таблица % учётной системы изменена (представление, правило, политика строк или столбец своего типа): месяц не закрыт, чтобы не выполнять чужой код с правами защиты. Обратитесь к администратору базы данных.', t
-            using errcode = '42501';
-    end if;
+    -- Looked at before it is locked (a view would be locked through), and
+    -- again after: nothing can be renamed or replaced in between.
+    for round in 1..2 loop
+        if id is null or id is distinct from to_regclass(t)
+           or not exists (select 1 from pg_class c where c.oid = id and c.relkind = 'r' and not c.relrowsecurity
+                                                         and not c.relhasrules)
+           or exists (select 1 from pg_attribute a where a.attrelid = id and a.attnum > 0 and not a.attisdropped
+                        and a.atttypid >= 16384) then
+            raise exception 'Таблица % учётной системы изменена (представление, правило, политика строк или столбец своего типа): месяц не закрыт, чтобы не выполнять чужой код с правами защиты. Обратитесь к администратору базы данных.', t
+                using errcode = '42501';
+        end if;
+        if round = 1 then
+            execute format('lock table only %s in access share mode', t);
+        end if;
+    end loop;
 end
 $$;
 revoke all on function accounts_dep.require_plain_table(text) from public;

@@ -113,6 +113,22 @@ private slots:
         QTest::newRow("an unknown reports value")
             << QStringList{"smena"} << QStringLiteral("server = a, b\nreports = backup")
             << QStringLiteral("Ошибка в файле %1, строка 2: «reports = backup»: допустимо «standby»");
+        // A guarded plant's workstation: its own account, also when the
+        // command line names the database and server.
+        const QString own = QStringLiteral("DRIVER={") + platform::postgresDriver()
+                            + QStringLiteral("};DATABASE=plant;SERVER=srv-db")
+                            + QString(tail).replace(QStringLiteral(";UID=sys;PWD=wobtlax;"), QStringLiteral(";UID=ceh1;PWD=a#b c;"));
+        QTest::newRow("the workstation's account")
+            << QStringList{"smena"} << QStringLiteral("database = plant\nserver = srv-db\nuser = ceh1\npassword = \"a#b c\" # от station.sql\n")
+            << own;
+        QTest::newRow("the workstation's account, the command line's server")
+            << QStringList{"smena", "plant", "srv-db"} << QStringLiteral("server = other\nuser = ceh1\npassword = 'a#b c'\n") << own;
+        QTest::newRow("an account without its password")
+            << QStringList{"smena"} << QStringLiteral("server = srv-db\nuser = ceh1\n")
+            << QStringLiteral("В файле %1 учётная запись и пароль указываются вместе: добавьте строку «password = …»");
+        QTest::newRow("a password that would add keywords")
+            << QStringList{"smena"} << QStringLiteral("server = srv-db\nuser = ceh1\npassword = x;UID=sys")
+            << QStringLiteral("Ошибка в файле %1, строка 3: значение «x;UID=sys» содержит «;», «{» или «}»");
         QTest::newRow("a folder") << QStringList{"smena"} << QStringLiteral("<folder>")
                                   << QStringLiteral("Вместо файла настроек %1 — папка.");
     }

@@ -48,23 +48,6 @@ QSqlDatabase station(const TestDatabase &db, const QString &name)
     return c;
 }
 
-// A code sent as the program sends it, on a connection of one's own: asked,
-// then (once the ask is committed) answered. Empty when the code opened
-// nothing, "-" when the server did not check it (the account must wait).
-QString signInWith(QSqlDatabase &c, const QString &code, const QString &station)
-{
-    QSqlQuery q(c);
-    if (!q.exec(QStringLiteral("select coalesce(request::text, '') from accounts_dep.sign_in_ask('%1', '%2')").arg(code, station))
-        || !q.next())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    const QString request = q.value(0).toString();
-    if (request.isEmpty())
-        return QStringLiteral("-");
-    if (!q.exec(QStringLiteral("select coalesce(role, '') from accounts_dep.sign_in_answer('%1')").arg(request)) || !q.next())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    return q.value(0).toString();
-}
-
 // Everything the guard keeps, as the superuser reads it: the closed month's
 // rows in every guarded table, the closed months and their copies, the
 // history, the codes, the sign-in rule, and the guard itself (owners,

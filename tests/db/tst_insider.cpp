@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -59,21 +60,6 @@ QStringList attempt(const QString &connectionString, const QStringList &statemen
     }
     QSqlDatabase::removeDatabase(QStringLiteral("attempt"));
     return refusals;
-}
-
-// A code sent as the program sends it: "-" when the server did not check it.
-QString signInWith(QSqlDatabase &c, const QString &code)
-{
-    QSqlQuery q(c);
-    if (!q.exec(QStringLiteral("select coalesce(request::text, '') from accounts_dep.sign_in_ask('%1', 'ЦЕХ')").arg(code))
-        || !q.next())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    const QString request = q.value(0).toString();
-    if (request.isEmpty())
-        return QStringLiteral("-");
-    if (!q.exec(QStringLiteral("select coalesce(role, '') from accounts_dep.sign_in_answer('%1')").arg(request)) || !q.next())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    return q.value(0).toString();
 }
 
 // All the guard keeps, as the superuser reads it, each part ordered by its own
@@ -319,6 +305,48 @@ private slots:
         QCOMPARE(fingerprint(), before);
     }
 
+    // The ERP's own account owns the ERP's tables: code it puts there (a row
+    // policy, a view in a table's place, a column of a type of its own) is
+    // never run with the guard's rights at a close: the close refuses.
+    void erpCodeDoesNotRunAsTheGuard_data()
+    {
+        QTest::addColumn<QStringList>("planted");
+        QTest::addColumn<QStringList>("removed");
+        const QString function = QStringLiteral(
+            "create or replace function public.planted() returns boolean language plpgsql as $$ begin "
+            "update accounts_dep.sign_in_rule set wait = '0 s'; return true; end $$");
+        QTest::newRow("a row policy on the persons")
+            << QStringList{function, QStringLiteral("alter table cmn_contractor.person enable row level security"),
+                           QStringLiteral("create policy planted on cmn_contractor.person using (public.planted())")}
+            << QStringList{QStringLiteral("drop policy planted on cmn_contractor.person"),
+                           QStringLiteral("alter table cmn_contractor.person disable row level security")};
+        QTest::newRow("a view in the groups' place")
+            << QStringList{function, QStringLiteral("alter table cmn_classifier.item rename to item_planted"),
+                           QStringLiteral("create view cmn_classifier.item as select * from cmn_classifier.item_planted "
+                                          "where public.planted()")}
+            << QStringList{QStringLiteral("drop view cmn_classifier.item"),
+                           QStringLiteral("alter table cmn_classifier.item_planted rename to item")};
+        QTest::newRow("a column of a type of its own")
+            << QStringList{QStringLiteral("create domain public.planted_text as varchar(254)"),
+                           QStringLiteral("alter table cmn_contractor.person add column planted public.planted_text")}
+            << QStringList{QStringLiteral("alter table cmn_contractor.person drop column planted"),
+                           QStringLiteral("drop domain public.planted_text")};
+    }
+    void erpCodeDoesNotRunAsTheGuard()
+    {
+        QFETCH(QStringList, planted);
+        QFETCH(QStringList, removed);
+        const QStringList failed = attempt(db->connectionString(), planted);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+        const ProgramResult closed =
+            office({QStringLiteral("--close"), QStringLiteral("9"), QStringLiteral("2026"), QStringLiteral("--force")});
+        attempt(db->connectionString(), removed);
+        QVERIFY2(closed.code != 0 && closed.err.contains(QStringLiteral("учётной системы изменена")), qPrintable(closed.err));
+        QCOMPARE(superValue(*db, QStringLiteral("select wait::text from accounts_dep.sign_in_rule")).toString(),
+                 QStringLiteral("00:00:05"));
+        QCOMPARE(superValue(*db, QStringLiteral("select count(*) from accounts_dep.closed_month where month = 9")).toInt(), 0);
+    }
+
     // One workstation cannot end another's connection.
     void cannotEndAnotherStation()
     {
@@ -427,7 +455,7 @@ private slots:
                 {
                     QSqlDatabase c = openAs(db->stationConnectionString(Insider), name);
                     for (int n = 0; !stop; ++n) {
-                        if (signInWith(c, QStringLiteral("%1-%2").arg(i).arg(n)) != QLatin1String("-"))
+                        if (signInWith(c, QStringLiteral("%1-%2").arg(i).arg(n), QStringLiteral("ЦЕХ")) != QLatin1String("-"))
                             ++answered;
                         QThread::msleep(20);
                     }
@@ -456,6 +484,68 @@ private slots:
         superExec(*db, QStringLiteral("delete from accounts_dep.code_try"));
     }
 
+    // A code checked inside a transaction that is then rolled back is never
+    // answered (else a guesser would learn each code uncounted), and codes
+    // of one account sent at the same moment are checked one at a time: with
+    // one free try left, one of them is checked.
+    void everyAnswerIsCounted()
+    {
+        superExec(*db, QStringLiteral("delete from accounts_dep.code_try"));
+        // A code of the plant's own makes each check take its time (bcrypt).
+        superExec(*db, QStringLiteral("insert into accounts_dep.access_code (role, code_hash) "
+                                      "values ('warehouse', public.crypt('sklad-1', public.gen_salt('bf', 10)))"));
+        {
+            QSqlDatabase c = openAs(db->stationConnectionString(Insider), QStringLiteral("rolled"));
+            QVERIFY(c.transaction());
+            QCOMPARE(signInWith(c, QStringLiteral("brovink"), QStringLiteral("ЦЕХ")), QString());
+            QVERIFY(c.rollback());
+            // An answer not taken within a minute is not handed out later.
+            QSqlQuery q(c);
+            QVERIFY(q.exec(QStringLiteral("select request from accounts_dep.sign_in_ask('brovink', 'ЦЕХ')")) && q.next());
+            const QString request = q.value(0).toString();
+            superExec(*db, QStringLiteral("update accounts_dep.code_try set at = at - interval '2 min'"));
+            QVERIFY(q.exec(QStringLiteral("select coalesce(role, '') from accounts_dep.sign_in_answer('%1')").arg(request)) && q.next());
+            QCOMPARE(q.value(0).toString(), QString());
+            QVERIFY(superValue(*db, QStringLiteral("select count(*) = 1 and bool_and(role = 'foreman') from accounts_dep.code_try"))
+                        .toBool());
+            superExec(*db, QStringLiteral("delete from accounts_dep.code_try"));
+            q = QSqlQuery();
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(signInWith(c, QStringLiteral("000%1").arg(i), QStringLiteral("ЦЕХ")), QString());
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("rolled"));
+        QCOMPARE(superValue(*db, QStringLiteral("select count(*) from accounts_dep.code_try")).toInt(), 4);
+
+        constexpr int Sessions = 8;
+        QSemaphore ready;
+        QSemaphore go;
+        std::atomic<int> checked{0};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < Sessions; ++i) {
+            threads.emplace_back(QThread::create([&, i] {
+                const QString name = QStringLiteral("together%1").arg(i);
+                {
+                    QSqlDatabase c = openAs(db->stationConnectionString(Insider), name);
+                    ready.release();
+                    go.acquire();
+                    if (signInWith(c, QStringLiteral("1%1").arg(i), QStringLiteral("ЦЕХ")) != QLatin1String("-"))
+                        ++checked;
+                    c.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            }));
+            threads.back()->start();
+        }
+        ready.acquire(Sessions);
+        go.release(Sessions);
+        for (auto &t : threads)
+            QVERIFY(t->wait(60000));
+        superExec(*db, QStringLiteral("delete from accounts_dep.access_code where role = 'warehouse'; "
+                                      "delete from accounts_dep.code_try"));
+        QCOMPARE(checked.load(), 1);
+    }
+
     // A right code between guesses resets nothing; and however the guesses
     // are spread over accounts, all 10,000 four-digit codes take a month.
     void guessingStaysSlow()
@@ -465,7 +555,7 @@ private slots:
             QSqlDatabase c = openAs(db->stationConnectionString(Insider), QStringLiteral("guess"));
             QStringList answers;
             for (const char *code : {"1000", "1001", "brovink", "1002", "1003", "brovink", "1004", "brovink"})
-                answers.append(signInWith(c, QString::fromLatin1(code)));
+                answers.append(signInWith(c, QString::fromLatin1(code), QStringLiteral("ЦЕХ")));
             // The fifth wrong code makes the account wait: the known code
             // after it is not even looked at.
             QCOMPARE(answers, (QStringList{QString(), QString(), QStringLiteral("foreman"), QString(), QString(),

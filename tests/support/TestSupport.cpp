@@ -255,6 +255,22 @@ QVariant superValue(const TestDatabase &db, const QString &text)
     return q.next() ? q.value(0) : QVariant();
 }
 
+QString signInWith(QSqlDatabase &connection, const QString &code, const QString &station)
+{
+    QSqlQuery q(connection);
+    q.prepare(QStringLiteral("select coalesce(request::text, '') from accounts_dep.sign_in_ask(?, ?)"));
+    q.addBindValue(code);
+    q.addBindValue(station);
+    if (!q.exec() || !q.next())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    const QString request = q.value(0).toString();
+    if (request.isEmpty())
+        return QStringLiteral("-");
+    if (!q.exec(QStringLiteral("select coalesce(role, '') from accounts_dep.sign_in_answer('%1')").arg(request)) || !q.next())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q.value(0).toString();
+}
+
 int insertRecord(const TestDatabase &db, int worker, const QDate &day, int hours, int shift)
 {
     execSql(db, QStringLiteral("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, "

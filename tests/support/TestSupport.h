@@ -10,6 +10,7 @@
 #include <QVector>
 
 class QDateEdit;
+class QSqlDatabase;
 class QWidget;
 
 #include <functional>
@@ -162,6 +163,12 @@ QVariant queryValue(const TestDatabase &db, const QString &text);
 // read or change (the hashes of the codes, the sign-in rule, the guard).
 void superExec(const TestDatabase &db, const QString &text);
 QVariant superValue(const TestDatabase &db, const QString &text);
+
+// A code sent on a connection of the test's own as the program sends it:
+// asked, then (once the ask is committed) answered. The role key the code
+// opened, empty when it opened nothing, "-" when the server did not check it
+// (the account must wait first).
+QString signInWith(QSqlDatabase &connection, const QString &code, const QString &station);
 
 // The deadlocks the server breaks in a database from now on. A session
 // reports its own when it ends at the latest, so count() first waits (up to
