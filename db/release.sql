@@ -6,4 +6,4 @@
 -- (The build checks that this agrees with CMakeLists.txt.)
 
 create or replace function accounts_dep.objects_release(out d integer, out t integer)
-language sql stable as $$ select 20261213, 3 $$;
+language sql stable as $$ select 20261213, 4 $$;
