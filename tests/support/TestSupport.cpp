@@ -351,7 +351,13 @@ void startProcess(QProcess &process, const QString &program, const QStringList &
         }
         process.setProcessEnvironment(env);
     }
-    process.start(program, arguments);
+    // Under Wine a start now and then fails at once ("Internal error") while
+    // other programs start: it is tried again, as a person would.
+    for (int tries = 1;; ++tries) {
+        process.start(program, arguments);
+        if (process.waitForStarted(60000) || tries == 3)
+            break;
+    }
     process.write(input);
     process.closeWriteChannel();
 }
