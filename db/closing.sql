@@ -26,13 +26,15 @@ begin
 end
 $$;
 
--- Every write of the guarded tables holds the one row of close_state
--- (below) shared to its commit; closing or reopening a month locks it alone,
--- so a write in flight lands wholly before the close and a later one sees the
--- month closed. A row the stations can neither lock nor update: no session
--- of theirs can hold it but by a write of its own, which the close waits for
--- a few seconds and then names. One lock: no deadlock between a close and
--- the writers' own row and table locks.
+-- Every write of the guarded tables holds the table close_state (below)
+-- shared to its commit; closing or reopening a month locks it alone, so a
+-- write in flight lands wholly before the close and a later one sees the
+-- month closed. A table lock, so a close waiting for it goes before the
+-- writes that come after it (they queue behind it), and a table the
+-- workstations have no right to lock: no session of theirs can hold it but
+-- by a write of its own, which the close waits for a few seconds and then
+-- names. One lock: no deadlock between a close and the writers' own row and
+-- table locks.
 drop function if exists accounts_dep.month_close_lock_key();
 create table if not exists accounts_dep.close_state (
     id         integer primary key default 1 check (id = 1),
@@ -48,14 +50,17 @@ declare
     r jsonb;
     d date;
 begin
+    lock table accounts_dep.close_state in row share mode;
     -- A writer whose snapshot is older than the last close or reopen
-    -- (repeatable read, serializable) is refused the lock by the server.
-    begin
-        perform 1 from accounts_dep.close_state where id = 1 for share;
-    exception when serialization_failure then
-        raise exception 'Пока шла запись, месяц закрыли или открыли снова. Запись не сохранена: повторите её.'
-            using errcode = '40001';
-    end;
+    -- (repeatable read, serializable) is refused the row by the server.
+    if current_setting('transaction_isolation') <> 'read committed' then
+        begin
+            perform 1 from accounts_dep.close_state where id = 1 for share;
+        exception when serialization_failure then
+            raise exception 'Пока шла запись, месяц закрыли или открыли снова. Запись не сохранена: повторите её.'
+                using errcode = '40001';
+        end;
+    end if;
     -- Most databases have no closed month: one look and nothing more.
     if not exists (select 1 from accounts_dep.closed_month) then
         return coalesce(new, old);
@@ -257,7 +262,7 @@ language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
     if TG_WHEN = 'BEFORE' then
         -- Whoever closes or reopens, the saves in flight land first.
-        perform 1 from accounts_dep.close_state where id = 1 for update;
+        lock table accounts_dep.close_state in exclusive mode;
     else
         update accounts_dep.close_state set changed_at = clock_timestamp() where id = 1;
     end if;
@@ -524,10 +529,10 @@ begin
     perform accounts_dep.require_administrator('Закрыть месяц');
     perform accounts_dep.check_month(y, m);
     begin
-        -- Every save in flight holds this row, shared, to its commit: the
+        -- Every save in flight holds this table, shared, to its commit: the
         -- close waits for them, and saves that come later wait for it and
         -- are refused.
-        perform 1 from accounts_dep.close_state where id = 1 for update;
+        lock table accounts_dep.close_state in exclusive mode;
         insert into accounts_dep.closed_month (year, month, closed_by, closed_at)
         values (y, m, accounts_dep.session_station(), clock_timestamp())
         on conflict (year, month) do nothing;
@@ -551,7 +556,7 @@ begin
     end if;
     perform set_config('smena.reopen_reason', btrim(reason), true);
     begin
-        perform 1 from accounts_dep.close_state where id = 1 for update;
+        lock table accounts_dep.close_state in exclusive mode;
         delete from accounts_dep.closed_month where year = y and month = m;
         return found;
     exception when lock_not_available then
