@@ -123,11 +123,15 @@ Function ServerPage
   Pop $0
   ${NSD_CreateText} 0 62u 100% 12u "$Database"
   Pop $DatabaseField
-  ${NSD_CreateLabel} 0 82u 100% 20u "Учётная запись рабочего места и её пароль (их печатает администратору сценарий station.sql). Пустые — вход под sys, где на сервере нет защиты Смены."
+  ${NSD_CreateLabel} 0 80u 100% 20u "Учётная запись рабочего места и её пароль (их печатает администратору сценарий station.sql). Пустые — вход под sys, где на сервере нет защиты Смены."
   Pop $0
-  ${NSD_CreateText} 0 104u 48% 12u "$User"
+  ${NSD_CreateLabel} 0 104u 48% 10u "Учётная запись:"
+  Pop $0
+  ${NSD_CreateLabel} 52% 104u 48% 10u "Пароль:"
+  Pop $0
+  ${NSD_CreateText} 0 115u 48% 12u "$User"
   Pop $UserField
-  ${NSD_CreatePassword} 52% 104u 48% 12u "$Password"
+  ${NSD_CreatePassword} 52% 115u 48% 12u "$Password"
   Pop $PasswordField
   nsDialogs::Show
 FunctionEnd
