@@ -35,8 +35,8 @@ begin
         raise exception 'Учётные записи рабочих мест добавляет суперпользователь базы данных: su postgres -c ''psql -d % -v station=% -f station.sql''. Ничего не изменено.',
             current_database(), name;
     end if;
-    if not exists (select 1 from pg_roles where rolname = 'smena_station') then
-        raise exception 'В этой базе нет защиты Смены: сначала выполните guard.sql (раздел «Установка на заводе» в README). Ничего не изменено.';
+    if to_regclass('accounts_dep.guarded_object') is null or not exists (select 1 from pg_roles where rolname = 'smena_station') then
+        raise exception 'В этой базе нет защиты Смены: сначала выполните guard.sql (README, раздел «Installing at a plant», шаг 5). Ничего не изменено.';
     end if;
     if name !~ '^[a-z][a-z0-9_]{0,62}$' or name in ('sys', 'postgres', 'smena_guard', 'smena_station') then
         raise exception 'Имя «%» не подходит: латинские строчные буквы, цифры и «_», начиная с буквы, и не sys, postgres, smena_guard, smena_station. Ничего не изменено.', name;
