@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace testsupport;
@@ -223,6 +225,35 @@ private slots:
         QVERIFY(!Form23->isWaiting());
         QCOMPARE(Form23->Button1->text(), QStringLiteral("Вход"));
         QCOMPARE(dialogs.messages.size(), FreeTries);
+        QCOMPARE(program.journal->SignedInRole, Role::Administrator);
+    }
+
+    // While another session of the same account has a code being checked,
+    // the server does not look at this one: the window waits and sends it
+    // again by itself, without calling it wrong.
+    void aCodeNotLookedAtIsSentAgain()
+    {
+        TestDatabase db(TestDatabase::Content::Demo);
+        ScriptedDialogs dialogs;
+        RunningProgram program(db);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("other"));
+            other.setDatabaseName(db.connectionString());
+            QVERIFY(other.open());
+            QVERIFY(other.transaction());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("select * from accounts_dep.sign_in_ask('x', 'ЦЕХ-2')")));
+            QTest::keyClicks(Form23->Edit1, QStringLiteral("0482"));
+            QTest::keyClick(Form23->Edit1, Qt::Key_Return);
+            QVERIFY(Form23->isWaiting());
+            QVERIFY(dialogs.texts().isEmpty());
+            q = QSqlQuery();
+            other.rollback();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shownDialogs, QStringList{"Form1"}, 10000);
+        QVERIFY(dialogs.texts().isEmpty());
         QCOMPARE(program.journal->SignedInRole, Role::Administrator);
     }
 };

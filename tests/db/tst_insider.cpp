@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QSqlDatabase>
@@ -397,6 +398,15 @@ private slots:
         record.shift = 2;
         record.day = QDate(2027, 1, day);
         QSqlDatabase holder = openAs(db->stationConnectionString(Insider), QStringLiteral("holder"));
+        // Whatever fails below, the insider lets go: the slots after this
+        // one must not wait for its locks.
+        const auto letGo = qScopeGuard([&] {
+            holder.rollback();
+            holder.close();
+            holder = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+            superExec(*db, QStringLiteral("delete from accounts_dep.closed_month where year = 2026 and month = 12"));
+        });
         QVERIFY(holder.transaction());
         for (const QString &text : held) {
             QSqlQuery q(holder);
@@ -432,12 +442,7 @@ private slots:
         QVERIFY2(closeClock.elapsed() < 40000, qPrintable(QString::number(closeClock.elapsed())));
         if (closed.code != 0)
             QVERIFY2(closed.err.contains(QStringLiteral("другой сеанс")) && closed.err.contains(Insider), qPrintable(closed.err));
-        holder.rollback();
-        holder.close();
-        holder = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         module.reset();
-        superExec(*db, QStringLiteral("delete from accounts_dep.closed_month where year = 2026 and month = 12"));
     }
 
     // Thirty sessions of the insider sending wrong codes as fast as they may:
