@@ -83,8 +83,6 @@ declare
                                   'sign_in_wait_ms', 'resume_session', 'roles_with_own_code', 'set_access_code',
                                   'close_month', 'reopen_month', 'refuse_closed_month', 'change_text', 'change_value',
                                   'role_spoken', 'open_ranges', 'forget_old_save_keys', 'lock_holders'];
-    -- The guarded tables: every write of theirs passes the guard's triggers.
-    guarded_tables text[] := array['smena', 'fatigue', 'h_tabel', 'person_temp'];
     o record;
 begin
     -- Everything of Smena's in accounts_dep: sequences owned by a table go

@@ -1,11 +1,11 @@
 // Access codes: checked and set by the server, which keeps only salted hashes.
 #pragma once
 
-#include <functional>
-
 #include "app/Roles.h"
 
 #include <QString>
+
+#include <functional>
 #include <QVector>
 #include <stdexcept>
 

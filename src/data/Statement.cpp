@@ -103,6 +103,13 @@ QString serverMessage(const QString &databaseText, const QString &driverText)
     return message.trimmed();
 }
 
+namespace {
+
+// The server's refusal after lock_timeout, in English or Russian.
+const char *const LockWaitPattern = "lock timeout|тайм-аут.* блокировк";
+
+} // namespace
+
 QString userMessage(const QString &serverText)
 {
     struct Case
@@ -120,7 +127,7 @@ QString userMessage(const QString &serverText)
         {"violates foreign key constraint",
          "Запись связана с другими данными (используется в них или ссылается на удалённое), поэтому действие не выполнено."},
         {"invalid input syntax", "Значение введено в неверном виде. Проверьте числа и даты и повторите."},
-        {"lock timeout|тайм-аут.* блокировк",
+        {LockWaitPattern,
          "Эти данные сейчас меняет другой сеанс, и он не закончил за 10 с. Ничего не записано: повторите через минуту."},
     };
     for (const Case &c : cases) {
@@ -138,8 +145,7 @@ QString userMessage(const QString &serverText)
 
 bool isLockWait(const QString &message)
 {
-    static const QRegularExpression rx(QStringLiteral("lock timeout|тайм-аут.* блокировк"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rx(QString::fromUtf8(LockWaitPattern), QRegularExpression::CaseInsensitiveOption);
     return rx.match(message).hasMatch();
 }
 

@@ -156,14 +156,14 @@ class TestInsider : public QObject
 
     // The administrator's workstation, from the command line, with its own
     // account named in its file (as a plant's workstation is set up).
-    ProgramResult office(const QStringList &args, const QString &code = QStringLiteral("0482"), int timeout = 60000)
+    RunOptions officeOptions() const
     {
         RunOptions options;
         options.display = false;
-        options.timeout = timeout;
-        options.environment = {QStringLiteral("SMENA_ACCESS_CODE=") + code, QStringLiteral("SMENA_CONFIG=") + officeConfig};
-        return runProgram(args, options);
+        options.environment = {QStringLiteral("SMENA_ACCESS_CODE=0482"), QStringLiteral("SMENA_CONFIG=") + officeConfig};
+        return options;
     }
+    ProgramResult office(const QStringList &args) const { return runProgram(args, officeOptions()); }
 
     std::unique_ptr<TDataModule6> officeModule()
     {
@@ -413,14 +413,10 @@ private slots:
             QVERIFY2(q.exec(text), qPrintable(q.lastError().text()));
         }
         // The administrator closes December from the command line meanwhile.
-        RunOptions options;
-        options.display = false;
-        options.timeout = 60000;
-        options.environment = {QStringLiteral("SMENA_ACCESS_CODE=0482"), QStringLiteral("SMENA_CONFIG=") + officeConfig};
         QElapsedTimer closeClock;
         closeClock.start();
         StartedProgram closing({QStringLiteral("--close"), QStringLiteral("12"), QStringLiteral("2026"), QStringLiteral("--force")},
-                               options);
+                               officeOptions());
 
         auto module = officeModule();
         QElapsedTimer clock;
